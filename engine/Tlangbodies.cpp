@@ -26,20 +26,20 @@ bool IsKeptKeyword(int token) {
 
 }  // namespace
 
-TLangEngine::KeptLine TLangEngine::KeptLineAt(int position) {
-    KeptLine::Kind& kind = kept_.lines[static_cast<std::size_t>(position)];
+KeptLine TLangEngine::KeptLineAt(int position) {
+    KeptLine::Kind& kind = kept_.LineKind(position);
     KeptLine kept;
     if (kind != KeptLine::Kind::NotLookedAt) {
         kept.kind = kind;
         // A keyword is the token kept at the line's start.
-        if (kind == KeptLine::Kind::Keyword) SetKeptKeyword(kept, *FindCachedToken(position));
+        if (kind == KeptLine::Kind::Keyword) kept.SetKeyword(*kept_.TokenAt(position));
         return kept;
     }
     // A keyword is known once it was read: reading it first could report an
     // error. A first token the cache does not keep (an array's cell, or a
     // word not read yet) may start an assignment, which is translated from
     // the text when it runs again, as the general way would run it.
-    const CachedToken* first = FindCachedToken(position);
+    const CachedToken* first = kept_.TokenAt(position);
     if (!first) {
         KeptLine assignment;
         assignment.kind = KeptLine::Kind::Assignment;
@@ -47,18 +47,12 @@ TLangEngine::KeptLine TLangEngine::KeptLineAt(int position) {
     }
     if (first->codeProduced && IsKeptKeyword(first->token)) {
         kept.kind = KeptLine::Kind::Keyword;
-        SetKeptKeyword(kept, *first);
+        kept.SetKeyword(*first);
     } else {
         kept.kind = first->token == tok::SymbolRef ? KeptLine::Kind::Assignment : KeptLine::Kind::General;
     }
     kind = kept.kind;
     return kept;
-}
-
-void TLangEngine::SetKeptKeyword(KeptLine& kept, const CachedToken& keyword) {
-    kept.token = keyword.token;
-    kept.end = keyword.end;
-    kept.lineEnd = keyword.lineEnd;
 }
 
 TLangEngine::LineRun TLangEngine::RunKeptLine(bool atBlockStart) {
@@ -73,7 +67,7 @@ TLangEngine::LineRun TLangEngine::RunKeptLine(bool atBlockStart) {
         // a line end that was dispatched already, the step is owed until the
         // target cell is found.
         if (kept.kind == KeptLine::Kind::General) return LineRun::NotRun;
-        if (!atBlockStart && !FindCachedToken(m_TextPos))
+        if (!atBlockStart && !kept_.TokenAt(m_TextPos))
             stepAfterTarget_ = LineAt(m_TextPos);
         else if (!StepAtLine(LineAt(m_TextPos)))
             return LineRun::NotRun;
@@ -117,9 +111,9 @@ bool ClosesBody(int token) {
 
 }  // namespace
 
-const TLangEngine::Body* TLangEngine::FindBody(int position) {
+const Body* TLangEngine::FindBody(int position) {
     if (!m_TranslateLines || !TokenCacheUsable() || position < 2 || position > m_RunTextLength) return nullptr;
-    std::int32_t& index = kept_.Slot(kept_.bodyIndex, position, kNotLookedAt);
+    std::int32_t& index = kept_.BodySlot(position);
     if (index == kNotLookedAt) {
         index = kSeenOnce;
         return nullptr;
@@ -129,22 +123,21 @@ const TLangEngine::Body* TLangEngine::FindBody(int position) {
         if (body.lines.empty() && !body.closed) {
             index = kNothingKept;
         } else {
-            index = static_cast<std::int32_t>(kept_.bodies.size());
-            kept_.bodies.push_back(std::move(body));
+            index = kept_.KeepBody(std::move(body));
         }
     }
-    return index >= 0 ? &kept_.bodies[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 ? &kept_.BodyOf(index) : nullptr;
 }
 
 int TLangEngine::LineAfter(int position) const {
-    while (const CachedToken* token = FindCachedToken(position)) {
+    while (const CachedToken* token = kept_.TokenAt(position)) {
         if (token->token == tok::EndOfLine) return token->end;
         position = token->end;
     }
     return 0;
 }
 
-TLangEngine::Body TLangEngine::MakeBody(int position) {
+Body TLangEngine::MakeBody(int position) {
     Body body;
     while (position >= 2 && position <= m_RunTextLength && m_RunText[static_cast<std::size_t>(position) - 2] == '\n') {
         const KeptLine kept = KeptLineAt(position);
@@ -173,11 +166,11 @@ TLangEngine::Body TLangEngine::MakeBody(int position) {
     return body;
 }
 
-TLangEngine::BodyLine TLangEngine::KeptBodyLine(int position, const KeptLine& kept) {
+BodyLine TLangEngine::KeptBodyLine(int position, const KeptLine& kept) {
     BodyLine line;
     if (kept.kind == KeptLine::Kind::Assignment) {
         // Only a form of a line that ran: making one reads the line.
-        if (const std::int32_t index = kept_.translatedIndex[static_cast<std::size_t>(position)];
+        if (const std::int32_t index = kept_.TranslatedSlot(position);
             index >= 0 || RanOnce(index)) {
             if (TranslatedStatement* translated =
                     TranslatedAt(position, TranslatedStatement::Kind::Assignment, tok::EndOfLine)) {

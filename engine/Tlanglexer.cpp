@@ -88,23 +88,6 @@ void TLangEngine::EnsureRunText() {
     kept_.Reset(m_RunTextLength);
 }
 
-void TLangEngine::KeptForms::Reset(int length) {
-    positions = static_cast<std::size_t>(length) + 2;
-    tokens.clear();
-    tokenTexts.clear();
-    tokenIndex.assign(positions, -1);
-    translated.clear();
-    translatedIndex.assign(positions, kNotLookedAt);
-    lines.assign(positions, KeptLine::Kind::NotLookedAt);
-    bodies.clear();
-    bodyIndex.clear();
-    switches.clear();
-    switchIndex.clear();
-    caseLimitJumps.clear();
-    caseLimitJumpIndex.clear();
-    blockAt.clear();
-}
-
 int TLangEngine::GetChar() {
     EnsureRunText();
     if (!m_ScriptLines) return kEndOfText;
@@ -310,9 +293,8 @@ void TLangEngine::CacheToken(int start, bool codeProduced) {
     switch (m_Token) {
     case tok::StringLiteral:
     case tok::None:
-        entry.text = static_cast<std::int32_t>(kept_.tokenTexts.size());
-        kept_.tokenTexts.push_back(m_TokenText);
-        break;
+        kept_.KeepToken(start, std::move(entry), &m_TokenText.str());
+        return;
     case tok::NumberLiteral:
         entry.number = m_NumValue;
         break;
@@ -325,8 +307,7 @@ void TLangEngine::CacheToken(int start, bool codeProduced) {
     default:
         break;
     }
-    kept_.tokenIndex[static_cast<std::size_t>(start)] = static_cast<std::int32_t>(kept_.tokens.size());
-    kept_.tokens.push_back(std::move(entry));
+    kept_.KeepToken(start, std::move(entry), nullptr);
 }
 
 bool TLangEngine::FetchScannedToken() {
@@ -350,7 +331,7 @@ bool TLangEngine::GetToken(bool codeMeansFalse, std::string word, bool lookup) {
     if (word.empty()) {
         const int start = m_TextPos;
         if (TokenCacheUsable()) {
-            if (const CachedToken* cached = FindCachedToken(start)) return UseCachedToken(*cached, start, codeMeansFalse);
+            if (const CachedToken* cached = kept_.TokenAt(start)) return UseCachedToken(*cached, start, codeMeansFalse);
             cacheAt = start;
         }
         lineEndPos_ = 0;
@@ -412,7 +393,7 @@ void TLangEngine::RestoreTokenState(const TokenState& state) {
 int TLangEngine::PeekToken() {
     // A token read before is known without a fetch to undo.
     if (!m_StopRequested && m_Token != tok::End && TokenCacheUsable())
-        if (const CachedToken* cached = FindCachedToken(m_TextPos)) return cached->token;
+        if (const CachedToken* cached = kept_.TokenAt(m_TextPos)) return cached->token;
     const TokenState saved = SaveTokenState();
     const bool stopRequested = m_StopRequested;
 

@@ -128,9 +128,9 @@ int TLangEngine::LineOfOffset(int position) {
         if (position == 1) RebuildLineOffsets();
         return 1;
     }
-    if (kept_.lineOfPosition.empty()) MakeLineTable();
-    if (position >= 1 && static_cast<std::size_t>(position) < kept_.lineOfPosition.size())
-        return kept_.lineOfPosition[static_cast<std::size_t>(position)];
+    if (kept_.LineTable().empty()) MakeLineTable();
+    if (position >= 1 && static_cast<std::size_t>(position) < kept_.LineTable().size())
+        return kept_.LineTable()[static_cast<std::size_t>(position)];
     return FindLineOfOffset(position);
 }
 
@@ -146,7 +146,7 @@ void TLangEngine::MakeLineTable() {
     const std::vector<int>& offsets = m_ScriptLines->Objects;
     const std::vector<std::string>& lines = m_ScriptLines->Strings;
     if (offsets.empty()) return;
-    kept_.lineOfPosition.assign(static_cast<std::size_t>(std::max(offsets.back(), 1)), 1);
+    kept_.LineTable().assign(static_cast<std::size_t>(std::max(offsets.back(), 1)), 1);
     // The line a position counts to, as FindLineOfOffset finds it, moves
     // only forward with the position: one pass, however many blank lines.
     std::size_t after = 0;    // the first line that ends past `from`
@@ -157,13 +157,13 @@ void TLangEngine::MakeLineTable() {
         counted = std::max(counted, after);
         while (counted < lines.size() && IsBlankLine(lines[counted])) ++counted;
         for (int position = from; position < offsets[line]; ++position)
-            kept_.lineOfPosition[static_cast<std::size_t>(position)] = static_cast<int>(counted) + 1;
+            kept_.LineTable()[static_cast<std::size_t>(position)] = static_cast<int>(counted) + 1;
         from = std::max(from, offsets[line]);
     }
 }
 
 void TLangEngine::RebuildLineOffsets() {
-    kept_.lineOfPosition.clear();
+    kept_.LineTable().clear();
     int offset = 0;
     for (std::size_t i = 0; i < m_ScriptLines->Strings.size(); ++i) {
         offset += static_cast<int>(m_ScriptLines->Strings[i].size()) + 2;
@@ -172,9 +172,11 @@ void TLangEngine::RebuildLineOffsets() {
 }
 
 void TLangEngine::RestartRunText() {
+    m_TextPos = 1;
     m_RunTextLength = 0;
     GetChar();
     PutBackChar();
+    RewindTo(1);
 }
 
 void TLangEngine::ReportErrorAt(int position, const std::string& message) {
@@ -204,7 +206,7 @@ void TLangEngine::LoadScriptThroughFile() {
 bool TLangEngine::PrePass() {
     auto freeLines = [this] {
         m_ScriptLines.reset();
-        kept_.lineOfPosition.clear();
+        kept_.LineTable().clear();
         m_SourceLines.reset();
         m_RunTextLength = 0;
         m_RunText.clear();
@@ -214,7 +216,7 @@ bool TLangEngine::PrePass() {
     std::vector<int> callSites;
     try {
         m_ScriptLines.reset();
-        kept_.lineOfPosition.clear();
+        kept_.LineTable().clear();
         m_SourceLines.reset();
         LoadScriptThroughFile();
         m_Editor.SetSelection(0, 0);
@@ -224,7 +226,7 @@ bool TLangEngine::PrePass() {
         for (int i = 0; i < 3; ++i) m_SourceLines->Add(" ");
 
         if (!TokenisePass() || !StructurePass(callSites)) return freeLines();
-        RewindTo(1);
+        RestartRunText();
         m_TokenText.clear();
         if (!CheckSymbolsPass() || !CheckCallSites(callSites)) return freeLines();
     } catch (const std::bad_alloc&) {
@@ -234,7 +236,7 @@ bool TLangEngine::PrePass() {
         freeLines();
         throw;
     }
-    RewindTo(1);
+    RestartRunText();
     m_Tokenising = false;
     return true;
 }
@@ -244,7 +246,7 @@ bool TLangEngine::TokenisePass() {
     m_ReadingSource = true;
     m_Token = tok::EndOfLine;
     EvalExpression(false);
-    RewindTo(1);
+    RestartRunText();
     LineList tokenised;
     while (m_TextPos <= m_RunTextLength && !m_StopRequested) {
         m_Token = tok::None;
@@ -303,8 +305,8 @@ bool TLangEngine::TokenisePass() {
     m_ReadingSource = false;
     if (m_StopRequested) return false;
     m_ScriptLines = std::move(tokenised);
-    kept_.lineOfPosition.clear();
-    RewindTo(1);
+    kept_.LineTable().clear();
+    RestartRunText();
     return true;
 }
 

@@ -23,13 +23,11 @@ TERP_SYMBOL_TAG* TLangEngine::FindBlock(std::string_view prefix, int start, int 
     // names its prefix.
     const bool keepable = m_TranslateLines && start >= 1 && start <= m_RunTextLength && !m_Tokenising;
     if (keepable) {
-        if (kept_.blockAt.size() != static_cast<std::size_t>(m_RunTextLength) + 1)
-            kept_.blockAt.assign(static_cast<std::size_t>(m_RunTextLength) + 1, nullptr);
-        if (TERP_SYMBOL_TAG* kept = kept_.blockAt[static_cast<std::size_t>(start)]; kept && kept->SymKind == kind) return kept;
+        if (TERP_SYMBOL_TAG* kept = kept_.BlockAt(start); kept && kept->SymKind == kind) return kept;
     }
     TERP_SYMBOL_TAG* block = m_Labels.Find(BlockName(prefix, start));
     if (!block || block->SymKind != kind) return nullptr;
-    if (keepable) kept_.blockAt[static_cast<std::size_t>(start)] = block;
+    if (keepable) kept_.BlockAt(start) = block;
     return block;
 }
 
@@ -320,7 +318,7 @@ void TLangEngine::ExecGosub() {
     // loop would fetch first.
     const CachedToken* labelLineEnd =
         !m_LeaveBlock && !m_StopRequested && blockNesting_ < kMaxBlockNesting && TokenCacheUsable()
-            ? FindCachedToken(m_TextPos)
+            ? kept_.TokenAt(m_TextPos)
             : nullptr;
     if (labelLineEnd && labelLineEnd->token == tok::EndOfLine) {
         GetToken();

@@ -129,14 +129,9 @@ int TLangEngine::ExecSwitch() {
     return 1;
 }
 
-TLangEngine::KeptSwitch* TLangEngine::KeptSwitchAt(int start) {
+KeptSwitch* TLangEngine::KeptSwitchAt(int start) {
     if (!m_TranslateLines || !TokenCacheUsable() || start < 1 || start > m_RunTextLength) return nullptr;
-    std::int32_t& index = kept_.Slot(kept_.switchIndex, start, -1);
-    if (index < 0) {
-        index = static_cast<std::int32_t>(kept_.switches.size());
-        kept_.switches.emplace_back();
-    }
-    return &kept_.switches[static_cast<std::size_t>(index)];
+    return &kept_.SwitchAt(start);
 }
 
 bool TLangEngine::RunTranslatedSwitchValue(int start, KeptSwitch& kept) {
@@ -227,7 +222,7 @@ bool TLangEngine::MakeCaseTable(int position, const KeptSwitch& kept, CaseTable&
         }
     };
     for (int p = position;;) {
-        const CachedToken* token = FindCachedToken(p);
+        const CachedToken* token = kept_.TokenAt(p);
         if (!token) {
             // A token the cache does not keep is read again when replayed.
             SkippedToken skipped;
@@ -254,7 +249,7 @@ bool TLangEngine::MakeCaseTable(int position, const KeptSwitch& kept, CaseTable&
             // The search goes on to the DEFAULT line's end.
             previous = tok::Default;
             for (int q = token->end;;) {
-                const CachedToken* rest = FindCachedToken(q);
+                const CachedToken* rest = kept_.TokenAt(q);
                 if (!rest) return false;
                 mark(q, *rest);
                 if (rest->token == tok::EndOfLine) {
@@ -266,12 +261,12 @@ bool TLangEngine::MakeCaseTable(int position, const KeptSwitch& kept, CaseTable&
                 q = rest->end;
             }
         case tok::Case: {
-            const CachedToken* item = FindCachedToken(token->end);
-            const CachedToken* after = item ? FindCachedToken(item->end) : nullptr;
+            const CachedToken* item = kept_.TokenAt(token->end);
+            const CachedToken* after = item ? kept_.TokenAt(item->end) : nullptr;
             if (!after) return false;
             if (item->token != tok::NumberLiteral || after->token != tok::EndOfLine) return true;
             // The item's test runs from its translated form, made at its second test.
-            if (const std::int32_t index = kept_.translatedIndex[static_cast<std::size_t>(token->end)];
+            if (const std::int32_t index = kept_.TranslatedSlot(token->end);
                 index == kNotLookedAt || RanOnce(index))
                 return false;
             const TranslatedStatement* test = TranslatedAt(token->end, TranslatedStatement::Kind::Condition, tok::EndOfLine);
@@ -297,7 +292,7 @@ bool TLangEngine::MakeCaseTable(int position, const KeptSwitch& kept, CaseTable&
 void TLangEngine::ApplyCaseOutcome(const CaseOutcome& outcome) {
     for (int i = 0; i < outcome.count; ++i) {
         const int start = outcome.replay[static_cast<std::size_t>(i)];
-        const CachedToken* token = FindCachedToken(start);
+        const CachedToken* token = kept_.TokenAt(start);
         if (!outcome.isTest[static_cast<std::size_t>(i)]) {
             // A token the cache does not keep is read again, as the skip read it.
             m_Token = outcome.tokenBefore[static_cast<std::size_t>(i)];
@@ -356,13 +351,12 @@ bool TLangEngine::PeekSkippedToken(int start, int tokenBefore, SkippedToken& ski
 bool TLangEngine::JumpToCaseLimit() {
     if (!m_TranslateLines || m_StopRequested || !TokenCacheUsable() || m_TextPos < 1 || m_TextPos > m_RunTextLength)
         return false;
-    if (kept_.caseLimitJumpIndex.empty()) return false;
-    const std::int32_t index = kept_.caseLimitJumpIndex[static_cast<std::size_t>(m_TextPos)];
-    if (index < 0) return false;
-    const CaseLimitJump& jump = kept_.caseLimitJumps[static_cast<std::size_t>(index)];
+    const CaseLimitJump* kept = kept_.CaseLimitJumpAt(m_TextPos);
+    if (!kept) return false;
+    const CaseLimitJump& jump = *kept;
     for (int i = 0; i < jump.count; ++i) {
         const int start = jump.replay[static_cast<std::size_t>(i)];
-        UseCachedToken(*FindCachedToken(start), start, false);
+        UseCachedToken(*kept_.TokenAt(start), start, false);
     }
     previousToken_ = jump.previousToken;
     return true;
@@ -378,7 +372,7 @@ bool TLangEngine::FetchToCaseLimitKeepingIt() {
     std::int32_t lastSymbol = -1;
     for (int fetched = 1;; ++fetched) {
         const std::int32_t tokenStart = m_TextPos;
-        const CachedToken* cached = keepable ? FindCachedToken(tokenStart) : nullptr;
+        const CachedToken* cached = keepable ? kept_.TokenAt(tokenStart) : nullptr;
         keepable = keepable && cached;
         if (!FetchSkipping()) return false;
         if (m_Token == tok::Switch) return true;
@@ -394,8 +388,7 @@ bool TLangEngine::FetchToCaseLimitKeepingIt() {
                     jump.replay[static_cast<std::size_t>(jump.count++)] = marks[i];
             jump.replay[static_cast<std::size_t>(jump.count++)] = tokenStart;
             jump.previousToken = previousToken_;
-            kept_.Slot(kept_.caseLimitJumpIndex, start, -1) = static_cast<std::int32_t>(kept_.caseLimitJumps.size());
-            kept_.caseLimitJumps.push_back(jump);
+            kept_.KeepCaseLimitJump(start, jump);
             return true;
         }
         if (!keepable) continue;

@@ -211,7 +211,8 @@ void TLangEngine::FreeSymbols() {
     m_CurrentSymbol = nullptr;
     m_Variables.Clear();
     m_Labels.Clear();
-    kept_.blockAt.clear();
+    // What was kept of the run text names the symbols and block records.
+    kept_.Reset(0);
 }
 
 void TLangEngine::InitSymbols() {

@@ -1408,7 +1408,7 @@ TranslatedStatement* TLangEngine::TranslatedAt(int position, TranslatedStatement
     // A statement that runs once is read by the evaluator; it is translated
     // at its second run, so a script whose lines mostly run once keeps
     // nothing for them.
-    std::int32_t& slot = kept_.translatedIndex[static_cast<std::size_t>(position)];
+    std::int32_t& slot = kept_.TranslatedSlot(position);
     if (slot == kNotLookedAt || slot == SeenNow()) {
         slot = SeenNow();
         return nullptr;
@@ -1416,7 +1416,7 @@ TranslatedStatement* TLangEngine::TranslatedAt(int position, TranslatedStatement
     std::int32_t index = slot;
     if (RanOnce(index)) index = TranslateFirst(position, kind, endToken);
     if (index == kNothingKept) return nullptr;
-    TranslatedStatement* statement = kept_.translated[static_cast<std::size_t>(index)].get();
+    TranslatedStatement* statement = &kept_.Translated(index);
     if (statement->kind != kind || statement->endToken != endToken) return nullptr;
     return statement;
 }
@@ -1425,9 +1425,9 @@ std::int32_t TLangEngine::TranslateFirst(int position, TranslatedStatement::Kind
     auto statement = std::make_unique<TranslatedStatement>();
     statement->kind = kind;
     statement->endToken = endToken;
-    std::int32_t& index = kept_.translatedIndex[static_cast<std::size_t>(position)];
-    index = TranslateStatement(position, *statement) ? static_cast<std::int32_t>(kept_.translated.size()) : kNothingKept;
-    if (index != kNothingKept) kept_.translated.push_back(std::move(statement));
+    const bool translated = TranslateStatement(position, *statement);
+    std::int32_t& index = kept_.TranslatedSlot(position);
+    index = translated ? kept_.KeepTranslated(std::move(statement)) : kNothingKept;
     return index;
 }
 

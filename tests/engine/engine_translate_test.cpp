@@ -564,6 +564,24 @@ TEST_F(EngineTranslate, StepModeTurnedOnDuringARunStepsEveryLineFromThenOn) {
 // A subscript one past the highest index is out of range in every dimension
 // and in every statement that reads or writes a cell, whichever form runs it:
 // the second round of each loop reads W(1, 4), which must not become W(2, 0).
+// A loop whose label or WHILE is on the first line of the script goes back
+// within the same run text like any other: the statements of its next rounds
+// run from what was kept of them.
+TEST_F(EngineTranslate, ALoopBackToTheFirstLineRunsFromTheKeptForms) {
+    ASSERT_TRUE(engine.AddVariable("A", TxNumber).Succeeded());
+    const std::vector<std::string> loops = {
+        ":T\nA = A + 1\nIF A < 5 THEN GOTO T\nPRINT A",
+        "WHILE A < 5\nA = A + 1\nWEND\nPRINT A",
+    };
+    for (const std::string& loop : loops) {
+        ExpectOnEveryPath(loop, "5\n");
+        for (int mode : {TxRun, TxStep}) {
+            Observe(loop, true, mode);
+            EXPECT_GT(engine.Kept().TranslatedCount(), 0u) << loop << "\nmode " << mode;
+        }
+    }
+}
+
 TEST_F(EngineTranslate, ASubscriptPastTheHighestIndexIsOutOfRangeOnEveryPath) {
     const std::string declarations = "NUMBER A, K\nSTRING S\nNUMBER D(5) E(3, 3)\nSTRING W(3, 3)\n"
                                      "W(2, 0) = \"wrong\"\nE(2, 0) = 7\nD(0) = 7\n";
