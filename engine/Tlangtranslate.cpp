@@ -960,34 +960,12 @@ private:
     static const std::string* ReadLiteral(TranslatedNode& node, TranslatedRun&) { return &node.literal; }
     static const std::string* ReadTextVariable(TranslatedNode& node, TranslatedRun&) { return &node.symbol->SymText; }
 
-    // SQR, ABS, INT and SGN, the functions loops call most, inline; the
-    // others through ApplyMath.
-    template <MathFunction F>
-    static long double Math(long double x, TranslatedRun& run) {
-        NumberResult result;
-        if constexpr (F == MathFunction::Sqr)
-            result = SquareRoot(x);
-        else if constexpr (F == MathFunction::Abs)
-            result = Magnitude(x);
-        else if constexpr (F == MathFunction::Sgn)
-            result = Sign(x);
-        else
-            result = WholePart(x);
-        return result.Ok() ? result.Value : Fail(run);
-    }
-
+    // Each mathematical built-in reaches its own rule directly.
     template <MathFunction F>
     struct MathOf {
         template <Place S>
         static long double Run(const TranslatedNode& node, TranslatedRun& run) {
-            return Math<F>(Operand<S>(*node.operands[0], run), run);
-        }
-    };
-
-    struct AppliedMathOf {
-        template <Place S>
-        static long double Run(const TranslatedNode& node, TranslatedRun& run) {
-            const NumberResult result = ApplyMath(node.math, Operand<S>(*node.operands[0], run));
+            const NumberResult result = ApplyMath(F, Operand<S>(*node.operands[0], run));
             return result.Ok() ? result.Value : Fail(run);
         }
     };
@@ -1209,14 +1187,24 @@ private:
 
     static NumberHandler BuiltinHandlerOf(TranslatedNode& node) {
         if (const std::optional<MathFunction> math = MathFunctionOf(node.code)) {
-            node.math = *math;
             const TranslatedNode& argument = *node.operands[0];
             switch (*math) {
             case MathFunction::Sqr: return WithPlace<MathOf<MathFunction::Sqr>>(argument);
+            case MathFunction::Sin: return WithPlace<MathOf<MathFunction::Sin>>(argument);
+            case MathFunction::Cos: return WithPlace<MathOf<MathFunction::Cos>>(argument);
+            case MathFunction::Tan: return WithPlace<MathOf<MathFunction::Tan>>(argument);
+            case MathFunction::Atn: return WithPlace<MathOf<MathFunction::Atn>>(argument);
+            case MathFunction::Asin: return WithPlace<MathOf<MathFunction::Asin>>(argument);
+            case MathFunction::Acos: return WithPlace<MathOf<MathFunction::Acos>>(argument);
             case MathFunction::Abs: return WithPlace<MathOf<MathFunction::Abs>>(argument);
-            case MathFunction::Int: return WithPlace<MathOf<MathFunction::Int>>(argument);
             case MathFunction::Sgn: return WithPlace<MathOf<MathFunction::Sgn>>(argument);
-            default: return WithPlace<AppliedMathOf>(argument);
+            case MathFunction::Int: return WithPlace<MathOf<MathFunction::Int>>(argument);
+            case MathFunction::Exp: return WithPlace<MathOf<MathFunction::Exp>>(argument);
+            case MathFunction::Exp2: return WithPlace<MathOf<MathFunction::Exp2>>(argument);
+            case MathFunction::Exp10: return WithPlace<MathOf<MathFunction::Exp10>>(argument);
+            case MathFunction::Log: return WithPlace<MathOf<MathFunction::Log>>(argument);
+            case MathFunction::Log2: return WithPlace<MathOf<MathFunction::Log2>>(argument);
+            case MathFunction::Log10: return WithPlace<MathOf<MathFunction::Log10>>(argument);
             }
         }
         switch (node.code) {
