@@ -8,75 +8,84 @@ namespace pevox {
 
 namespace {
 
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
-constexpr long double kRadiansPerDegree = kPi / 180.0L;
-// COS and TAN treat a cosine this small as 0, so COS(90) is exactly 0.
+// COS and TAN treat a cosine this small as 0.
 constexpr long double kCosineZero = 1e-16L;
 
-NumberResult Fail(std::string_view message) { return {0, message}; }
+// An angle as whole quarter turns (modulo 4) and the rest, in radians, of at
+// most 45 degrees in magnitude, so that std::sin and std::cos need no
+// reduction of their own (which is costly in extended precision and works on
+// the angle already rounded to radians). The rest in degrees is exact: the
+// magnitude less a whole multiple of 90, both multiples of the magnitude's
+// last place, and the difference no larger than the magnitude. An angle too
+// large for the count loses whole turns first, also exactly.
+struct QuarterTurns {
+    unsigned quarters;
+    long double rest;
+};
 
-// The angle reduced to one turn first, so whole degrees stay exact.
-long double Radians(long double degrees) { return std::fmod(degrees, 360.0L) * kRadiansPerDegree; }
+QuarterTurns ReduceDegrees(long double magnitude) {
+    constexpr long double kCountLimit = 9007199254740992.0L;  // 2^53
+    if (!(magnitude < kCountLimit)) magnitude = std::fmod(magnitude, 360.0L);
+    // A count from the double of the magnitude (cheaper than a quotient in
+    // extended precision) is the whole count of quarters, or one off where the
+    // magnitude lies within rounding of a quarter turn: then the rest is
+    // just below 0, or just above 90 and the count is raised below.
+    std::int64_t quarters = static_cast<std::int64_t>(static_cast<double>(magnitude) * (1.0 / 90));
+    long double rest = magnitude - 90.0L * static_cast<long double>(quarters);
+    if (rest > 45) {
+        ++quarters;
+        rest -= 90;
+    }
+    return {static_cast<unsigned>(quarters & 3), rest * kRadiansPerDegree};
+}
 
-long double Degrees(long double radians) { return radians / kRadiansPerDegree; }
+// Negation that gives 0, not -0, for 0: SIN(180) is 0.
+long double Negated(long double value) { return 0 - value; }
 
-long double CosineDegrees(long double degrees) {
-    const long double cosine = std::cos(Radians(degrees));
+long double SineOfMagnitude(const QuarterTurns& angle) {
+    switch (angle.quarters) {
+    case 0: return std::sin(angle.rest);
+    case 1: return std::cos(angle.rest);
+    case 2: return Negated(std::sin(angle.rest));
+    default: return Negated(std::cos(angle.rest));
+    }
+}
+
+long double CosineOf(const QuarterTurns& angle) {
+    long double cosine;
+    switch (angle.quarters) {
+    case 0: cosine = std::cos(angle.rest); break;
+    case 1: cosine = Negated(std::sin(angle.rest)); break;
+    case 2: cosine = Negated(std::cos(angle.rest)); break;
+    default: cosine = std::sin(angle.rest); break;
+    }
     return std::fabs(cosine) <= kCosineZero ? 0 : cosine;
 }
 
-NumberResult Logarithm(long double argument, long double (*log)(long double)) {
-    if (argument <= 0) return Fail(msg::DomainError);
-    return MathValue(log(argument));
+long double SineOf(long double degrees, const QuarterTurns& angle) {
+    const long double sine = SineOfMagnitude(angle);
+    return degrees < 0 ? Negated(sine) : sine;
 }
-
-long double NaturalLog(long double x) { return std::log(x); }
-long double BinaryLog(long double x) { return std::log2(x); }
-long double DecimalLog(long double x) { return std::log10(x); }
 
 }  // namespace
 
-NumberResult ApplyMath(MathFunction function, long double x) {
-    if (!std::isfinite(x)) return Fail(msg::FloatException);
-    switch (function) {
-    case MathFunction::Sqr:
-        return SquareRoot(x);
-    case MathFunction::Sin:
-        return MathValue(std::sin(Radians(x)));
-    case MathFunction::Cos:
-        return MathValue(CosineDegrees(x));
-    case MathFunction::Tan: {
-        const long double cosine = CosineDegrees(x);
-        return MathValue(cosine == 0 ? 0 : std::sin(Radians(x)) / cosine);
-    }
-    case MathFunction::Atn:
-        return MathValue(Degrees(std::atan(x)));
-    case MathFunction::Asin:
-        if (x < -1 || x > 1) return Fail(msg::AngleRange);
-        return MathValue(Degrees(std::asin(x)));
-    case MathFunction::Acos:
-        if (x < -1 || x > 1) return Fail(msg::AngleRange);
-        return MathValue(Degrees(std::acos(x)));
-    case MathFunction::Abs:
-        return Magnitude(x);
-    case MathFunction::Sgn:
-        return Sign(x);
-    case MathFunction::Int:
-        return WholePart(x);
-    case MathFunction::Exp:
-        return MathValue(std::exp(x));
-    case MathFunction::Exp2:
-        return MathValue(std::exp2(x));
-    case MathFunction::Exp10:
-        return MathValue(std::pow(10.0L, x));
-    case MathFunction::Log:
-        return Logarithm(x, NaturalLog);
-    case MathFunction::Log2:
-        return Logarithm(x, BinaryLog);
-    case MathFunction::Log10:
-        return Logarithm(x, DecimalLog);
-    }
-    return Fail(msg::FloatException);
+NumberResult Sine(long double degrees) {
+    if (!std::isfinite(degrees)) return {0, msg::FloatException};
+    return MathValue(SineOf(degrees, ReduceDegrees(std::fabs(degrees))));
+}
+
+NumberResult Cosine(long double degrees) {
+    if (!std::isfinite(degrees)) return {0, msg::FloatException};
+    return MathValue(CosineOf(ReduceDegrees(std::fabs(degrees))));
+}
+
+NumberResult Tangent(long double degrees) {
+    if (!std::isfinite(degrees)) return {0, msg::FloatException};
+    const QuarterTurns angle = ReduceDegrees(std::fabs(degrees));
+    const long double cosine = CosineOf(angle);
+    if (cosine == 0) return {0, {}};
+    const long double tangent = SineOf(degrees, angle) / cosine;
+    return MathValue(tangent == 0 ? 0 : tangent);
 }
 
 std::optional<std::int64_t> TruncToInt64(long double value) {

@@ -74,6 +74,7 @@ TFrmHexEdit::TFrmHexEdit(QWidget* owner, std::int32_t channel, TFileIO& io)
                              Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                              Qt::WindowCloseButtonHint),
       copy_(GlobalInfo().AppDir.empty() ? platform::AppDir() : GlobalInfo().AppDir, io),
+      readCopy_([this](std::int32_t at, std::uint8_t* into, std::size_t wanted) { return copy_.Read(at, into, wanted); }),
       channel_(channel) {
     setProperty("Tag", TagHexEditWindow);
     setProperty("helpContext", HexEditHelpContext);
@@ -375,9 +376,7 @@ void TFrmHexEdit::closeEvent(QCloseEvent* event) {
 }
 
 std::size_t TFrmHexEdit::ReadBytes(std::int32_t position, std::uint8_t* buffer, std::size_t count) {
-    return readAhead_.Read(position, buffer, count, [this](std::int32_t at, std::uint8_t* into, std::size_t wanted) {
-        return copy_.Read(at, into, wanted);
-    });
+    return readAhead_.Read(position, buffer, count, readCopy_);
 }
 
 std::size_t TFrmHexEdit::WriteBytes(std::int32_t position, const std::uint8_t* bytes, std::size_t count) {

@@ -212,6 +212,8 @@ private:
     TWorkingCopy copy_;
     // Reads go through it; every change of the copy other than WriteBytes forgets it.
     TReadAhead readAhead_;
+    // The read-ahead's reader, made once: reads come at every step of a script.
+    const TReadAhead::TReader readCopy_;
     std::int32_t channel_;
     std::int32_t position_ = -1;
     bool opened_ = false;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace pevox {
 namespace {
@@ -170,6 +171,108 @@ TEST(TlangMaths, Values) {
         ASSERT_TRUE(result.Ok()) << static_cast<int>(c.function) << " " << result.Error;
         EXPECT_NEAR(static_cast<double>(result.Value), static_cast<double>(c.value), static_cast<double>(c.tolerance))
             << static_cast<int>(c.function) << "(" << static_cast<double>(c.argument) << ")";
+    }
+}
+
+// The sine and cosine of an angle in degrees, to far more bits than a long
+// double holds: the angle loses whole turns (std::fmod is exact), then
+// quarter turns in 113-bit arithmetic, which is exact for what is left, and
+// the series of the rest gives the value.
+struct ReferenceSineCosine {
+    long double sine;
+    long double cosine;
+    long double tangent;
+};
+
+ReferenceSineCosine CarefulSineCosine(long double degrees) {
+    using Wide = __float128;
+    const Wide pi = static_cast<Wide>(3.141592653589793238462643383279502884L) +
+                    static_cast<Wide>(-5.016557612668332023557327080330757e-20L);
+    Wide rest = std::fmod(std::fabs(degrees), 360.0L);
+    int quarters = 0;
+    for (; rest > 45; rest -= 90) ++quarters;
+    const Wide x = rest * pi / 180;
+    Wide sine = 0, cosine = 0, sineTerm = x, cosineTerm = 1;
+    for (int n = 1; n < 40; ++n) {
+        sine += sineTerm;
+        cosine += cosineTerm;
+        sineTerm *= -x * x / ((2 * n) * (2 * n + 1));
+        cosineTerm *= -x * x / ((2 * n - 1) * (2 * n));
+    }
+    const Wide s[] = {sine, cosine, -sine, -cosine};
+    const Wide c[] = {cosine, -sine, -cosine, sine};
+    const Wide signedSine = degrees < 0 ? -s[quarters % 4] : s[quarters % 4];
+    return {static_cast<long double>(signedSine), static_cast<long double>(c[quarters % 4]),
+            static_cast<long double>(signedSine / c[quarters % 4])};
+}
+
+// The distance of a value from a reference in units of the reference's last place.
+long double LastPlaces(long double value, long double reference) {
+    if (value == reference) return 0;
+    const long double magnitude = std::fabs(reference);
+    return std::fabs(value - reference) / (std::nextafter(magnitude, INFINITY) - magnitude);
+}
+
+// An angle is brought within 45 degrees of a quarter turn exactly before it
+// becomes radians: the sine of a multiple of 180 degrees is 0, not the sine of
+// a rounded multiple of pi, and a large angle, or one near a multiple of 180,
+// is as accurate as a small one.
+TEST(TlangMaths, SinesAndCosinesOfDegreesAreExactWhereTheValueIs) {
+    struct Case {
+        MathFunction function;
+        long double degrees;
+        long double value;
+    };
+    const Case cases[] = {
+        {MathFunction::Sin, 0, 0},           {MathFunction::Sin, 180, 0},       {MathFunction::Sin, -180, 0},
+        {MathFunction::Sin, 360, 0},         {MathFunction::Sin, 540, 0},       {MathFunction::Sin, 1e15L * 180, 0},
+        {MathFunction::Sin, 90, 1},          {MathFunction::Sin, -90, -1},      {MathFunction::Sin, 450, 1},
+        {MathFunction::Sin, 0x1p70L * 45, 0},     {MathFunction::Cos, 0, 1},         {MathFunction::Cos, 180, -1},
+        {MathFunction::Cos, 720, 1},         {MathFunction::Cos, 90, 0},        {MathFunction::Cos, -270, 0},
+        {MathFunction::Cos, 1e6L * 360 + 90, 0}, {MathFunction::Tan, 180, 0},   {MathFunction::Tan, -360, 0},
+        {MathFunction::Tan, 90, 0},          {MathFunction::Tan, 270, 0},
+    };
+    for (const Case& c : cases) {
+        const NumberResult result = ApplyMath(c.function, c.degrees);
+        ASSERT_TRUE(result.Ok());
+        EXPECT_EQ(result.Value, c.value) << static_cast<int>(c.function) << "(" << static_cast<double>(c.degrees) << ")";
+        if (c.value == 0) {
+            EXPECT_FALSE(std::signbit(result.Value)) << static_cast<int>(c.function) << "(" << static_cast<double>(c.degrees) << ") is -0";
+        }
+    }
+    // An angle shifted exactly gives the same value as the angle it is shifted from.
+    for (long double degrees : {30.0L, 1.5L, 44.0L, 46.0L, 89.0L, 0x1p-10L}) {
+        EXPECT_EQ(ApplyMath(MathFunction::Sin, degrees + 360 * 1000).Value, ApplyMath(MathFunction::Sin, degrees).Value);
+        EXPECT_EQ(ApplyMath(MathFunction::Sin, 180 - degrees).Value, ApplyMath(MathFunction::Sin, degrees).Value);
+        EXPECT_EQ(ApplyMath(MathFunction::Sin, -degrees).Value, -ApplyMath(MathFunction::Sin, degrees).Value);
+        EXPECT_EQ(ApplyMath(MathFunction::Cos, 90 - degrees).Value, ApplyMath(MathFunction::Sin, degrees).Value);
+    }
+}
+
+TEST(TlangMaths, SinesAndCosinesOfDegreesAreWithinTwoLastPlacesOfACarefulReference) {
+    std::vector<long double> angles = {1, 179, 181, 359, 719, 1e6L + 30, 123456789.25L, 0x1p62L + 4, 1e18L + 1,
+                                       -45, 45, 44.99999L, 45.00001L, 134.5L, -1814.449115725407900L};
+    for (int degrees = -1100; degrees <= 1100; degrees += 7) angles.push_back(degrees / 4.0L);
+    for (int k = -20; k <= 20; ++k) angles.push_back(std::ldexp(1.0L, 3 * k) * 1.2345L);
+    // Next to a quarter turn, where a count of quarters from a rounded
+    // quotient is one off.
+    for (long double turns : {1.0L, 2.0L, 3.0L, 7.0L, 1e9L, 1e13L, 3e15L}) {
+        angles.push_back(std::nextafter(90 * turns, 0.0L));
+        angles.push_back(std::nextafter(90 * turns, INFINITY));
+        angles.push_back(std::nextafter(90 * turns + 45, 0.0L));
+    }
+    for (long double degrees : angles) {
+        const ReferenceSineCosine reference = CarefulSineCosine(degrees);
+        const long double sine = ApplyMath(MathFunction::Sin, degrees).Value;
+        const long double cosine = ApplyMath(MathFunction::Cos, degrees).Value;
+        EXPECT_LE(LastPlaces(sine, reference.sine), 2) << "SIN(" << static_cast<double>(degrees) << ")";
+        if (std::fabs(reference.cosine) > 1e-16L) {
+            EXPECT_LE(LastPlaces(cosine, reference.cosine), 2) << "COS(" << static_cast<double>(degrees) << ")";
+        }
+        if (std::fabs(reference.cosine) > 1e-3L) {
+            const long double tangent = ApplyMath(MathFunction::Tan, degrees).Value;
+            EXPECT_LE(LastPlaces(tangent, reference.tangent), 4) << "TAN(" << static_cast<double>(degrees) << ")";
+        }
     }
 }
 
