@@ -73,6 +73,13 @@ void TLangConnections::Fire(DISPID event, std::initializer_list<VARIANT> args) {
 
 template <typename Call, typename MakeArgs>
 void TLangConnections::FireRun(DISPID event, const Call& call, const MakeArgs& makeArgs) {
+    {  // the usual case: one host, in the control's process
+        const ConnectionPoint::Delivery delivery(events_);
+        if (IUnknown* sole = delivery.SoleNative()) {
+            call(*static_cast<ITLangRunEvents*>(sole));
+            return;
+        }
+    }
     HandedArgs handed;
     ComPtr<IUnknown> keepAlive;
     const ConnectionPoint::Delivery delivery(events_);

@@ -56,10 +56,10 @@ KeptLine TLangEngine::KeptLineAt(int position) {
 }
 
 TLangEngine::LineRun TLangEngine::RunKeptLine(bool atBlockStart) {
-    if (!TokenCacheUsable() || m_TextPos < 2 || m_TextPos > m_RunTextLength ||
-        m_RunText[static_cast<std::size_t>(m_TextPos) - 2] != '\n')
+    if (!TokenCacheUsable() || m_Reg.TextPos < 2 || m_Reg.TextPos > m_RunTextLength ||
+        m_RunText[static_cast<std::size_t>(m_Reg.TextPos) - 2] != '\n')
         return LineRun::NotRun;
-    const KeptLine kept = KeptLineAt(m_TextPos);
+    const KeptLine kept = KeptLineAt(m_Reg.TextPos);
     if (m_ExecutionMode != TxRun) {
         // The step comes before the line runs, as the dispatch of its first
         // token fires it; but for a first token the cache does not keep (an
@@ -67,9 +67,9 @@ TLangEngine::LineRun TLangEngine::RunKeptLine(bool atBlockStart) {
         // a line end that was dispatched already, the step is owed until the
         // target cell is found.
         if (kept.kind == KeptLine::Kind::General) return LineRun::NotRun;
-        if (!atBlockStart && !kept_.TokenAt(m_TextPos))
-            stepAfterTarget_ = LineAt(m_TextPos);
-        else if (!StepAtLine(LineAt(m_TextPos)))
+        if (!atBlockStart && !kept_.TokenAt(m_Reg.TextPos))
+            stepAfterTarget_ = LineAt(m_Reg.TextPos);
+        else if (!StepAtLine(LineAt(m_Reg.TextPos)))
             return LineRun::NotRun;
     }
     switch (kept.kind) {
@@ -77,7 +77,7 @@ TLangEngine::LineRun TLangEngine::RunKeptLine(bool atBlockStart) {
         FetchKeptKeyword(kept, atBlockStart);
         return LineRun::KeywordFetched;
     case KeptLine::Kind::Assignment: {
-        const bool ran = RunTranslatedAssignment(m_TextPos);
+        const bool ran = RunTranslatedAssignment(m_Reg.TextPos);
         stepAfterTarget_ = 0;
         if (!ran) return LineRun::NotRun;
         if (atBlockStart) m_InSingleLineIf = false;
@@ -91,9 +91,9 @@ TLangEngine::LineRun TLangEngine::RunKeptLine(bool atBlockStart) {
 bool TLangEngine::RunTranslatedStatementHere() {
     // A statement that starts with a variable may be an assignment of its own
     // (a cell's reference has read its subscripts already).
-    return !m_StopRequested && m_Token == tok::SymbolRef && m_CurrentSymbol &&
-           (m_CurrentSymbol->SymKind == tok::NumberDecl || m_CurrentSymbol->SymKind == tok::StringDecl) &&
-           RunTranslatedAssignment(tokenStart_);
+    return !m_StopRequested && m_Reg.Token == tok::SymbolRef && m_Reg.CurrentSymbol &&
+           (m_Reg.CurrentSymbol->SymKind == tok::NumberDecl || m_Reg.CurrentSymbol->SymKind == tok::StringDecl) &&
+           RunTranslatedAssignment(m_Reg.TokenStart);
 }
 
 namespace {
@@ -205,7 +205,7 @@ BodyLine TLangEngine::KeptBodyLine(int position, const KeptLine& kept) {
 }
 
 void TLangEngine::RunBody() {
-    const Body* body = m_Token == tok::EndOfLine ? BodyAt(m_TextPos) : nullptr;
+    const Body* body = m_Reg.Token == tok::EndOfLine ? BodyAt(m_Reg.TextPos) : nullptr;
     // What the run loop checks on entry takes the general way.
     if (!body || m_LeaveBlock || m_StopRequested || blockNesting_ >= kMaxBlockNesting) {
         RunBlock(true, false);
@@ -244,7 +244,7 @@ void TLangEngine::RunBody() {
                 fetch = false;
                 // A closing keyword ends the nested block, but for the ELSE or
                 // ENDIF that ends a single-line IF's branch.
-                if (!m_InSingleLineIf || (m_Token != tok::EndIf && m_Token != tok::Else)) return;
+                if (!m_InSingleLineIf || (m_Reg.Token != tok::EndIf && m_Reg.Token != tok::Else)) return;
                 atLine = false;
                 continue;
             }
@@ -261,9 +261,9 @@ void TLangEngine::RunBody() {
             // A line end's dispatch runs the statement after it: a blank line
             // runs the next one too.
             atLine = false;
-            if (m_Token != tok::EndOfLine) continue;
+            if (m_Reg.Token != tok::EndOfLine) continue;
             for (std::size_t j = i; j < lines.size() && !atLine; ++j) {
-                atLine = m_TextPos == lines[j].next;
+                atLine = m_Reg.TextPos == lines[j].next;
                 if (atLine) i = j + 1;
             }
         }
@@ -298,9 +298,9 @@ bool TLangEngine::StepAfterTarget(TERP_SYMBOL_TAG* array, const std::int32_t* su
 bool TLangEngine::RunStatementLine(const BodyLine& line, bool atBlockStart, bool& fetch) {
     const int next = line.next;
     FetchKeptKeyword(line.keyword, atBlockStart);
-    m_CurrentLine = LineAt(m_TextPos);
+    m_CurrentLine = LineAt(m_Reg.TextPos);
     fetch = RunBlockStatement();
-    return !m_StopRequested && m_Token == tok::EndOfLine && m_TextPos == next;
+    return !m_StopRequested && m_Reg.Token == tok::EndOfLine && m_Reg.TextPos == next;
 }
 
 }  // namespace pevox

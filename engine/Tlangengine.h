@@ -9,7 +9,7 @@
 #include "Tlanghostdata.h"
 #include "Tlangkept.h"
 #include "Tlangmemory.h"
-#include "Tlangregister.h"
+#include "Tlangregisters.h"
 #include "Tlangsymbols.h"
 #include "Tlangtokens.h"
 #include "Tlangtranslate.h"
@@ -40,14 +40,9 @@ struct LineList {
 
 // What ScanToken did.
 enum class ScanResult {
-    CodeProduced,  // m_Token holds the code
-    WordScanned,   // the word is in the out-string, m_Token as the symbol resolution left it
+    CodeProduced,  // m_Reg.Token holds the code
+    WordScanned,   // the word is in the out-string, m_Reg.Token as the symbol resolution left it
     EndOfText,
-};
-
-struct EvalFlags {
-    bool Assignable = false;
-    bool AfterSeparator = false;
 };
 
 class TLangEngine {
@@ -69,10 +64,10 @@ public:
     // A token read before comes from the cache inline: the run loop and every
     // skip over lines fetch this way.
     bool GetToken() {
-        if (!m_StopRequested && m_Token != tok::End && TokenCacheUsable())
-            if (const CachedToken* cached = kept_.TokenAt(m_TextPos)) {
-                previousToken_ = m_Token;
-                return UseCachedToken(*cached, m_TextPos, false);
+        if (!m_StopRequested && m_Reg.Token != tok::End && TokenCacheUsable())
+            if (const CachedToken* cached = kept_.TokenAt(m_Reg.TextPos)) {
+                m_Reg.PreviousToken = m_Reg.Token;
+                return UseCachedToken(*cached, m_Reg.TextPos, false);
             }
         return GetToken(false, std::string(), false);
     }
@@ -161,23 +156,23 @@ public:
     // The call of the host function whose call token is current.
     void CallUserFunction();
     // The call of the built-in function whose token is current: leaves the
-    // result with m_Token NumberLiteral (m_NumValue) or StringLiteral
-    // (m_TokenText), or reports an error.
+    // result with m_Reg.Token NumberLiteral (m_Reg.NumValue) or StringLiteral
+    // (m_Reg.TokenText), or reports an error.
     void EvalBuiltin();
     // One evaluator call that must make progress: a token other than a
     // terminator that the evaluator leaves where it was is a syntax error.
     // False once the run is stopped.
     bool EvalStep(bool fetchFirst);
-    // The kind of the value just evaluated: m_ValueType, or the kind of the
+    // The kind of the value just evaluated: m_Reg.ValueType, or the kind of the
     // last item read when no operand set it.
-    int ValueKind() const { return m_ValueType != tok::None ? m_ValueType : m_SavedToken; }
+    int ValueKind() const { return m_Reg.ValueType != tok::None ? m_Reg.ValueType : m_Reg.SavedToken; }
     // Puts the token just fetched back, so that the next fetch reads it again.
     void PutBackToken();
     // -1 stands for the current token.
     bool IsTerminator(int token = -1) const {
-        return m_StopRequested || IsTerminatorCode(token == -1 ? m_Token : token);
+        return m_StopRequested || IsTerminatorCode(token == -1 ? m_Reg.Token : token);
     }
-    bool IsOperator(int token = -1) const { return IsOperatorCode(token == -1 ? m_Token : token); }
+    bool IsOperator(int token = -1) const { return IsOperatorCode(token == -1 ? m_Reg.Token : token); }
     bool IsCallToken(int token = -1) const;
     int OperatorPrecedence(int token = -1) const;
     bool IsNonNumericValue(int kind) const;
@@ -202,8 +197,8 @@ public:
     // Per-dispatch hook: breakpoints and step events. In run mode it only
     // notes the line, inline: it runs before every statement.
     void StepLine() {
-        m_CurrentLine = LineAt(m_TextPos);
-        if (m_Token == tok::Stop || (!m_StopRequested && m_ExecutionMode != TxRun && m_TextPos <= m_RunTextLength))
+        m_CurrentLine = LineAt(m_Reg.TextPos);
+        if (m_Reg.Token == tok::Stop || (!m_StopRequested && m_ExecutionMode != TxRun && m_Reg.TextPos <= m_RunTextLength))
             StepOrBreak();
     }
     void StepOrBreak();
@@ -245,7 +240,7 @@ public:
     void StopRun();
     void Terminate();
     // The one error path: stops the run with TxError, selects the failing
-    // line (that of m_TextPos; the line that ended when the current token is
+    // line (that of m_Reg.TextPos; the line that ended when the current token is
     // a line end) and fires OnScriptError. An empty message stops silently.
     void ReportError(const std::string& message);
     void SelectLine();
@@ -277,16 +272,11 @@ public:
 
     // --- Evaluation registers ----------------------------------------------
     std::int32_t m_ExprDepth = 0;
-    std::int32_t m_EvalWork = 0;
     std::string m_UserSReturn;
     long double m_UserNReturn = 0;
     std::vector<std::string>* m_ParamList = nullptr;  // only while OnUserFunction runs
-    long double m_NumValue = 0;
-    TextRegister m_TokenText;
-    std::int32_t m_Token = tok::None;
-    std::int32_t m_ValueType = tok::None;
-    std::int32_t m_SavedToken = tok::None;
-    EvalFlags m_EvalFlags;
+    // The current token, where it lies, and the value read or made last.
+    TRegisters m_Reg;
 
     // --- Token table -----------------------------------------------------------
     std::string m_TokenTableUpper;
@@ -298,7 +288,6 @@ public:
     std::optional<LineList> m_ScriptLines;  // the run's lines; tokenised by the pre-pass
     std::optional<LineList> m_SourceLines;  // source lines; objects: run-text end of each tokenised line
     std::int32_t m_CurrentLine = 1;
-    std::int32_t m_TextPos = 1;
     std::int32_t m_RunTextLength = 0;
     std::string m_RunText;
     bool m_Tokenising = false;
@@ -313,7 +302,6 @@ public:
     SymbolList m_Labels;
     SymbolList m_Variables;
     SymbolList m_Functions;
-    TERP_SYMBOL_TAG* m_CurrentSymbol = nullptr;
     // The description a failing host-interface member reports.
     std::string m_ErrorInfo;
 
@@ -386,8 +374,6 @@ private:
     bool stepAgain_ = false;   // a jump back happened: the next line steps even if it is the same
     int exprNesting_ = 0;
     int blockNesting_ = 0;
-    int tokenStart_ = 1;       // where the scan of the current token began
-    int lineEndPos_ = 0;       // CR of the line end the last fetch read; 0 when it read none
     bool skipping_ = false;    // tokens are only skipped: array cells are not resolved
     bool resolveCellsInDeclaration_ = false;  // a declaration initialiser reads array cells
     std::unordered_map<int, TERP_SYMBOL_TAG*> functionsByOrdinal_;
@@ -399,7 +385,6 @@ private:
     // within an argument has texts of its own.
     int hostCallDepth_ = 0;
     std::deque<std::vector<std::string>> hostArguments_;
-    int previousToken_ = tok::None;  // the token current when GetToken was entered
 
     // Lexer helpers.
     void PutBackChar();
@@ -430,8 +415,8 @@ private:
     // every block's end and every loop's round rewinds.
     void RewindTo(int position) {
         ++jumps_;
-        m_TextPos = position == 0 ? 1 : position;
-        m_CurrentLine = LineAt(m_TextPos);
+        m_Reg.TextPos = position == 0 ? 1 : position;
+        m_CurrentLine = LineAt(m_Reg.TextPos);
     }
     // Makes the run text anew from the run's lines, which a pass of the
     // pre-pass has laid out, and goes to its start.
@@ -449,7 +434,7 @@ private:
     bool PreSwitch();
     bool FindClosing(int opener, int closer, int& closerPos);
     bool SkipToLineEnd() {
-        while (FetchSkipping() && m_Token != tok::EndOfLine) {
+        while (FetchSkipping() && m_Reg.Token != tok::EndOfLine) {
         }
         return !m_StopRequested;
     }
@@ -465,24 +450,17 @@ private:
     }
     void CacheToken(int start, bool codeProduced);
     bool UseCachedToken(const CachedToken& cached, int start, bool codeMeansFalse) {
-        m_Token = cached.token;
-        m_TextPos = cached.end;
-        tokenStart_ = start;
-        lineEndPos_ = cached.lineEnd;
+        m_Reg.CommitToken(cached.token, start, cached.end, cached.lineEnd);
         switch (cached.token) {
         case tok::StringLiteral:
         case tok::None:
-            m_TokenText = kept_.TextOf(cached);
+            m_Reg.TokenText = kept_.TextOf(cached);
             break;
         case tok::NumberLiteral:
-            m_NumValue = cached.number;
+            m_Reg.NumValue = cached.number;
             break;
         case tok::SymbolRef:
-            m_CurrentSymbol = cached.symbol;
-            if (cached.symbol->SymKind == tok::NumberDecl)
-                m_NumValue = cached.symbol->SymValue;
-            else if (cached.symbol->SymKind == tok::StringDecl)
-                m_TokenText = cached.symbol->SymText;
+            m_Reg.CommitReference(cached.symbol);
             break;
         default:
             break;
@@ -497,7 +475,7 @@ private:
     // resolved), also past an END. Inline: every skip over lines fetches so.
     bool FetchSkipping() {
         // GetToken does not move past an END; a skip must.
-        if (m_Token == tok::End) m_Token = tok::None;
+        if (m_Reg.Token == tok::End) m_Reg.Token = tok::None;
         skipping_ = true;
         const bool produced = GetToken();
         skipping_ = false;
@@ -508,11 +486,11 @@ private:
     // GetToken inside an expression, where an unknown word is an error.
     bool FetchToken() {
         const CachedToken* cached =
-            !m_StopRequested && m_Token != tok::End && TokenCacheUsable() ? kept_.TokenAt(m_TextPos) : nullptr;
+            !m_StopRequested && m_Reg.Token != tok::End && TokenCacheUsable() ? kept_.TokenAt(m_Reg.TextPos) : nullptr;
         if (!cached) return FetchScannedToken();
-        previousToken_ = m_Token;
-        const bool produced = UseCachedToken(*cached, m_TextPos, false);
-        return m_Token == tok::None && !m_StopRequested ? ReportUndefinedWord() : produced;
+        m_Reg.PreviousToken = m_Reg.Token;
+        const bool produced = UseCachedToken(*cached, m_Reg.TextPos, false);
+        return m_Reg.Token == tok::None && !m_StopRequested ? ReportUndefinedWord() : produced;
     }
     bool FetchScannedToken();
     bool ReportUndefinedWord();
@@ -608,16 +586,11 @@ private:
         // the keyword after it, leave these registers so.
         if (atBlockStart) {
             m_InSingleLineIf = false;
-            m_ValueType = tok::None;
-            m_SavedToken = tok::None;
-            m_EvalFlags.Assignable = true;
-            m_EvalFlags.AfterSeparator = false;
+            m_Reg.CommitKind(tok::None);
+            m_Reg.CommitStatementStart();
         }
-        previousToken_ = m_Token;
-        m_Token = kept.token;
-        tokenStart_ = m_TextPos;
-        m_TextPos = kept.end;
-        lineEndPos_ = kept.lineEnd;
+        m_Reg.PreviousToken = m_Reg.Token;
+        m_Reg.CommitToken(kept.token, m_Reg.TextPos, kept.end, kept.lineEnd);
     }
 
     friend class LineTranslator;
@@ -641,13 +614,12 @@ private:
     // dispatch: the line end leaves the value's kind and flags as it does
     // there.
     void EvalLineEnd() {
-        if (m_Token != tok::EndOfLine || m_StopRequested || exprNesting_ >= kMaxExpressionNesting) {
+        if (m_Reg.Token != tok::EndOfLine || m_StopRequested || exprNesting_ >= kMaxExpressionNesting) {
             EvalExpression(false);
             return;
         }
-        if (m_ValueType == tok::None) m_SavedToken = tok::None;
-        m_EvalFlags.AfterSeparator = false;
-        m_EvalFlags.Assignable = true;
+        if (m_Reg.ValueType == tok::None) m_Reg.SavedToken = tok::None;
+        m_Reg.CommitStatementStart();
     }
     // LineOfOffset, answered inline from the table of the run's positions.
     int LineAt(int position) {
@@ -659,8 +631,8 @@ private:
     // Run-loop helpers.
     void RunScript();
     void Prime() {
-        m_Token = tok::EndOfLine;
-        m_ValueType = tok::None;
+        m_Reg.Token = tok::EndOfLine;
+        m_Reg.ValueType = tok::None;
         EvalLineEnd();
     }
     void FinishBlock(int position) {
@@ -690,13 +662,11 @@ private:
     // A bound that is one number or one NUMBER variable reads as the
     // evaluator would leave it; inline, as every round of a loop reads it.
     double ReadForBound(const ForBound& bound) {
-        if (bound.variable) {
-            m_CurrentSymbol = bound.variable;
-            m_NumValue = bound.variable->SymValue;
-        } else {
-            m_NumValue = bound.number;
-        }
-        return static_cast<double>(m_NumValue);
+        if (bound.variable)
+            m_Reg.CommitReference(bound.variable);
+        else
+            m_Reg.NumValue = bound.number;
+        return static_cast<double>(m_Reg.NumValue);
     }
     bool CaseMatch(const SwitchValue& value);
     bool CasePartMatches(const SwitchValue& value);

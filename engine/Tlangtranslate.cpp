@@ -117,8 +117,8 @@ public:
     LineTranslator(TLangEngine& engine, TranslatedStatement& statement) : e_(engine), s_(statement) {}
 
     bool Assignment() {
-        if (!Next() || e_.m_Token != tok::SymbolRef || !e_.m_CurrentSymbol) return false;
-        TERP_SYMBOL_TAG* target = e_.m_CurrentSymbol;
+        if (!Next() || e_.m_Reg.Token != tok::SymbolRef || !e_.m_Reg.CurrentSymbol) return false;
+        TERP_SYMBOL_TAG* target = e_.m_Reg.CurrentSymbol;
         if (target->SymIsConstant) return false;
         Operand operand;
         switch (target->SymKind) {
@@ -136,11 +136,11 @@ public:
             return false;
         }
         s_.target = target;
-        if (e_.m_Token != tok::Assign) return false;
+        if (e_.m_Reg.Token != tok::Assign) return false;
         Operator(tok::Assign);
         if (!Next()) return false;
         Operand value;
-        if (!Relation(value) || e_.m_Token != tok::EndOfLine) return false;
+        if (!Relation(value) || e_.m_Reg.Token != tok::EndOfLine) return false;
         if (IsStringKind(target->SymKind) != Node(value).text || tooDeep_) return false;
         s_.root = value.node;
         return true;
@@ -153,7 +153,7 @@ public:
         if (!Next()) return false;
         afterComma_ = afterComma;
         Operand value;
-        if (!Logical(value) || e_.m_Token != endToken || Node(value).text || tooDeep_) return false;
+        if (!Logical(value) || e_.m_Reg.Token != endToken || Node(value).text || tooDeep_) return false;
         s_.root = value.node;
         s_.valueKind = value.kind;
         return true;
@@ -166,7 +166,7 @@ private:
     struct Operand {
         std::int32_t node = -1;
         Form form = Form::Direct;
-        int kind = tok::NumberLiteral;  // what the evaluator's m_SavedToken holds after it
+        int kind = tok::NumberLiteral;  // what the evaluator's m_Reg.SavedToken holds after it
     };
 
     TranslatedNode& Node(const Operand& operand) { return s_.nodes[static_cast<std::size_t>(operand.node)]; }
@@ -215,8 +215,8 @@ private:
     // Relation { (AND | OR) Relation }, all numbers.
     bool Logical(Operand& out) {
         if (!Relation(out)) return false;
-        while (e_.m_Token == tok::And || e_.m_Token == tok::Or) {
-            const int op = e_.m_Token;
+        while (e_.m_Reg.Token == tok::And || e_.m_Reg.Token == tok::Or) {
+            const int op = e_.m_Reg.Token;
             Operator(op);
             if (Node(out).text || !Next()) return false;
             Operand right;
@@ -231,12 +231,12 @@ private:
     // Sum [relop Sum]: one comparison of two numbers or two texts.
     bool Relation(Operand& out) {
         if (!Sum(out)) return false;
-        if (!IsRelational(e_.m_Token)) return true;
-        const int op = e_.m_Token;
+        if (!IsRelational(e_.m_Reg.Token)) return true;
+        const int op = e_.m_Reg.Token;
         Operator(op);
         if (!Next()) return false;
         Operand right;
-        if (!Sum(right) || IsRelational(e_.m_Token)) return false;
+        if (!Sum(right) || IsRelational(e_.m_Reg.Token)) return false;
         if (Node(out).text != Node(right).text) return false;
         out.node = Binary(TranslatedOp::Compare, false, out, right, op);
         out.form = Form::Other;
@@ -247,8 +247,8 @@ private:
     // Product { (+ | -) Product }: numbers, or a text joined with texts and numbers.
     bool Sum(Operand& out) {
         if (!Product(out)) return false;
-        while (e_.m_Token == tok::Plus || e_.m_Token == tok::Minus) {
-            const int op = e_.m_Token;
+        while (e_.m_Reg.Token == tok::Plus || e_.m_Reg.Token == tok::Minus) {
+            const int op = e_.m_Reg.Token;
             Operator(op);
             if (!Next()) return false;
             Operand right;
@@ -274,8 +274,8 @@ private:
     bool Product(Operand& out) {
         if (!Unary(out)) return false;
         int factors = 1;
-        while (IsProduct(e_.m_Token)) {
-            const int op = e_.m_Token;
+        while (IsProduct(e_.m_Reg.Token)) {
+            const int op = e_.m_Reg.Token;
             if (Node(out).text) return false;
             if (out.form == Form::Other || (out.form == Form::NotDirect && factors > 1)) return false;
             Operator(op);
@@ -284,7 +284,7 @@ private:
             // A call ends the product: the evaluator reads a product operator
             // after it in an order of its own.
             if (!Unary(right) || Node(right).text || right.form == Form::Other ||
-                (right.form == Form::Call && IsProduct(e_.m_Token)))
+                (right.form == Form::Call && IsProduct(e_.m_Reg.Token)))
                 return false;
             out.node = Binary(ProductOp(op), false, out, right, op);
             // The evaluator goes on from the right operand's own token.
@@ -297,7 +297,7 @@ private:
     }
 
     bool Unary(Operand& out) {
-        const int op = e_.m_Token;
+        const int op = e_.m_Reg.Token;
         // After the comma of an argument the evaluator takes a sign that
         // follows NOT's operand for a sign of its own.
         const bool afterComma = afterComma_;
@@ -306,7 +306,7 @@ private:
         if (inSubscript_ || (op == tok::Not && afterComma)) return false;
         Operator(op);
         if (!Next()) return false;
-        const bool plain = e_.m_Token == tok::NumberLiteral || e_.m_Token == tok::SymbolRef;
+        const bool plain = e_.m_Reg.Token == tok::NumberLiteral || e_.m_Reg.Token == tok::SymbolRef;
         if (op == tok::Minus && !plain) return false;
         if (!Primary(out) || Node(out).text) return false;
         TranslatedNode node;
@@ -322,25 +322,25 @@ private:
         out.kind = tok::NumberLiteral;
         // NOT of a parenthesis leaves the parenthesis closed as a complete
         // value, where a comparison or AND ends its right side.
-        const int after = e_.m_Token;
+        const int after = e_.m_Reg.Token;
         return plain || !(IsProduct(after) || after == tok::Plus || after == tok::Minus || IsRelational(after));
     }
 
     bool Primary(Operand& out) {
         out = Operand();
-        const int token = e_.m_Token;
+        const int token = e_.m_Reg.Token;
         if (token == tok::NumberLiteral || token == tok::StringLiteral) {
             TranslatedNode node;
             node.op = token == tok::NumberLiteral ? TranslatedOp::Number : TranslatedOp::Text;
             node.text = token == tok::StringLiteral;
-            node.number = e_.m_NumValue;
-            if (node.text) node.literal = e_.m_TokenText;
+            node.number = e_.m_Reg.NumValue;
+            if (node.text) node.literal = e_.m_Reg.TokenText;
             out.node = Add(std::move(node));
             out.kind = token;
             return Next();
         }
         if (token == tok::SymbolRef) {
-            TERP_SYMBOL_TAG* symbol = e_.m_CurrentSymbol;
+            TERP_SYMBOL_TAG* symbol = e_.m_Reg.CurrentSymbol;
             if (!symbol) return false;
             out.kind = tok::SymbolRef;
             if (symbol->SymKind == tok::NumberDecl || symbol->SymKind == tok::StringDecl) {
@@ -359,7 +359,7 @@ private:
         if (token == tok::OpenParen) {
             const Nested nested(*this);
             if (!nested.Allowed() || !Next()) return false;
-            if (!Logical(out) || e_.m_Token != tok::CloseParen) return false;
+            if (!Logical(out) || e_.m_Reg.Token != tok::CloseParen) return false;
             out.form = Form::Other;
             return Next();
         }
@@ -371,7 +371,7 @@ private:
     // operands; the evaluator keeps its own state around them.
     bool Cell(TERP_SYMBOL_TAG* array, Operand& out, bool target) {
         const Nested nested(*this);
-        if (!nested.Allowed() || !Next() || e_.m_Token != tok::OpenParen) return false;
+        if (!nested.Allowed() || !Next() || e_.m_Reg.Token != tok::OpenParen) return false;
         TranslatedNode node;
         node.op = array->SymKind == tok::NumericArray ? TranslatedOp::NumberCell : TranslatedOp::TextCell;
         node.text = array->SymKind == tok::StringArray;
@@ -390,7 +390,7 @@ private:
             Operand subscript;
             if (!Subscript(subscript)) return false;
             node.arguments[static_cast<std::size_t>(i)] = subscript.node;
-            if (e_.m_Token != (i + 1 < node.argumentCount ? tok::Comma : tok::CloseParen)) return false;
+            if (e_.m_Reg.Token != (i + 1 < node.argumentCount ? tok::Comma : tok::CloseParen)) return false;
         }
         countOperators_ = counting;
         inSubscript_ = inSubscript;
@@ -440,13 +440,13 @@ private:
         const BuiltinShape shape = ShapeOf(code);
         const Nested nested(*this);
         if (shape == BuiltinShape::None || !nested.Allowed()) return false;
-        int position = e_.m_TextPos;
+        int position = e_.m_Reg.TextPos;
         while (position <= e_.m_RunTextLength &&
                (e_.m_RunText[static_cast<std::size_t>(position) - 1] == ' ' ||
                 e_.m_RunText[static_cast<std::size_t>(position) - 1] == '\t'))
             ++position;
         if (position > e_.m_RunTextLength || e_.m_RunText[static_cast<std::size_t>(position) - 1] != '(') return false;
-        if (!Next() || e_.m_Token != tok::OpenParen) return false;
+        if (!Next() || e_.m_Reg.Token != tok::OpenParen) return false;
         TranslatedNode node;
         node.op = TranslatedOp::Builtin;
         node.code = code;
@@ -459,8 +459,8 @@ private:
             if (!Relation(argument)) return false;
             text[node.argumentCount] = Node(argument).text;
             node.arguments[static_cast<std::size_t>(node.argumentCount++)] = argument.node;
-            if (e_.m_Token == tok::CloseParen) break;
-            if (e_.m_Token != tok::Comma) return false;
+            if (e_.m_Reg.Token == tok::CloseParen) break;
+            if (e_.m_Reg.Token != tok::Comma) return false;
         }
         if (!ArgumentsFit(shape, node.argumentCount, text)) return false;
         out.node = Add(std::move(node));
@@ -561,7 +561,7 @@ private:
             target.SymExtra = s_.targetSelection.cell;
         }
         target.SymValue = stored;
-        e_.m_NumValue = result;
+        e_.m_Reg.NumValue = result;
         SetTextRegister();
         FinishAssignment(target);
         return true;
@@ -572,11 +572,10 @@ private:
         const long double result = root.evaluate(root, *this);
         if (failed_) return false;
         CommitCells();
-        e_.m_NumValue = result;
+        e_.m_Reg.NumValue = result;
         SetTextRegister();
-        if (s_.lastSymbol) e_.m_CurrentSymbol = s_.lastSymbol;
-        e_.m_SavedToken = s_.valueKind;
-        e_.m_ValueType = s_.valueKind;
+        if (s_.lastSymbol) e_.m_Reg.CurrentSymbol = s_.lastSymbol;
+        e_.m_Reg.CommitKind(s_.valueKind);
         Finish();
         return true;
     }
@@ -597,7 +596,7 @@ private:
         const std::size_t cell = static_cast<std::size_t>(s_.targetSelection.cell);
         const std::size_t heldSize = isCell ? target.SymCells[cell].Text.size() : target.SymText.size();
         if (result->size() > heldSize && !e_.m_Memory.Fits(result->size() - heldSize)) return false;
-        const long double number = s_.lastNumberSource == Source::Unchanged ? e_.m_NumValue : LastNumber();
+        const long double number = s_.lastNumberSource == Source::Unchanged ? e_.m_Reg.NumValue : LastNumber();
 
         // Nothing can fail from here on.
         CommitSelections(target);
@@ -611,17 +610,17 @@ private:
                 target.SymCells[cell].Text = std::move(root.value);
             else
                 target.SymCells[cell].Text = *result;
-            e_.m_TokenText = target.SymCells[cell].Text.str();
+            e_.m_Reg.TokenText = target.SymCells[cell].Text.str();
             target.SymExtra = s_.targetSelection.cell;
-            target.SymText = e_.m_TokenText;
+            target.SymText = e_.m_Reg.TokenText;
         } else {
             if (made)
                 target.SymText.swap(root.value);
             else
                 target.SymText = *result;
-            e_.m_TokenText.Follow(target.SymText);
+            e_.m_Reg.TokenText.Follow(target.SymText);
         }
-        e_.m_NumValue = number;
+        e_.m_Reg.NumValue = number;
         FinishAssignment(target);
         return true;
     }
@@ -643,38 +642,33 @@ private:
                 AssignFixed18(root.value, Number(right, *this));
             if (failed_ || !e_.m_Memory.Fits(tail->size())) return false;
         }
-        const long double number = s_.lastNumberSource == Source::Unchanged ? e_.m_NumValue : LastNumber();
+        const long double number = s_.lastNumberSource == Source::Unchanged ? e_.m_Reg.NumValue : LastNumber();
 
         // Nothing can fail from here on.
         CommitCells();
         e_.m_Memory.Resize(held, held + tail->size());
         // A tail that is the target itself is appended as it was.
         target.SymText.append(*tail);
-        e_.m_TokenText.Follow(target.SymText);
-        e_.m_NumValue = number;
+        e_.m_Reg.TokenText.Follow(target.SymText);
+        e_.m_Reg.NumValue = number;
         FinishAssignment(target);
         return true;
     }
 
     void FinishAssignment(TERP_SYMBOL_TAG& target) {
-        e_.m_CurrentSymbol = &target;
-        e_.m_SavedToken = tok::SymbolRef;
-        e_.m_ValueType = tok::SymbolRef;
+        e_.m_Reg.CurrentSymbol = &target;
+        e_.m_Reg.CommitKind(tok::SymbolRef);
         Finish();
     }
 
     void Finish() {
-        e_.m_EvalFlags.Assignable = true;
-        e_.m_EvalFlags.AfterSeparator = false;
-        if (s_.lastPrecedence >= 0) e_.m_EvalWork = s_.lastPrecedence;
+        e_.m_Reg.CommitStatementStart();
+        if (s_.lastPrecedence >= 0) e_.m_Reg.EvalWork = s_.lastPrecedence;
         PlaceAtEnd();
     }
 
     void PlaceAtEnd() {
-        e_.m_Token = s_.endToken;
-        e_.m_TextPos = s_.end;
-        e_.tokenStart_ = s_.endTokenStart;
-        e_.lineEndPos_ = s_.endLineEnd;
+        e_.m_Reg.CommitToken(s_.endToken, s_.endTokenStart, s_.end, s_.endLineEnd);
     }
 
     // The target cell takes its subscripts first; the cells read select
@@ -714,8 +708,8 @@ private:
     void SetTextRegister() {
         switch (s_.lastTextSource) {
         case Source::Unchanged: return;
-        case Source::Cleared: e_.m_TokenText.clear(); return;
-        case Source::Node: e_.m_TokenText = LastText(*s_.lastText); return;
+        case Source::Cleared: e_.m_Reg.TokenText.clear(); return;
+        case Source::Node: e_.m_Reg.TokenText = LastText(*s_.lastText); return;
         }
     }
 
@@ -1433,21 +1427,21 @@ std::int32_t TLangEngine::TranslateFirst(int position, TranslatedStatement::Kind
 
 bool TLangEngine::TranslateStatement(int position, TranslatedStatement& statement) {
     const TokenState saved = SaveTokenState();
-    const int savedPrevious = previousToken_;
-    const bool afterComma = previousToken_ == tok::Comma;
+    const int savedPrevious = m_Reg.PreviousToken;
+    const bool afterComma = m_Reg.PreviousToken == tok::Comma;
     const bool stopped = m_StopRequested;
-    m_TextPos = position;
-    m_Token = tok::EndOfLine;
+    m_Reg.TextPos = position;
+    m_Reg.Token = tok::EndOfLine;
     LineTranslator translator(*this, statement);
     bool translated = statement.kind == TranslatedStatement::Kind::Assignment ? translator.Assignment()
                                                                                : translator.Condition(statement.endToken, afterComma);
-    translated = translated && !m_StopRequested && m_Token == statement.endToken && TranslatedRun::Bind(statement);
-    statement.end = m_TextPos;
-    statement.endTokenStart = tokenStart_;
-    statement.endLineEnd = lineEndPos_;
+    translated = translated && !m_StopRequested && m_Reg.Token == statement.endToken && TranslatedRun::Bind(statement);
+    statement.end = m_Reg.TextPos;
+    statement.endTokenStart = m_Reg.TokenStart;
+    statement.endLineEnd = m_Reg.LineEnd;
     statement.line = LineOfOffset(position);
     RestoreTokenState(saved);
-    previousToken_ = savedPrevious;
+    m_Reg.PreviousToken = savedPrevious;
     if (m_StopRequested && !stopped) return false;
     return translated;
 }
@@ -1472,7 +1466,7 @@ bool TLangEngine::RunTranslatedCaseItem() {
     // The item starts at the token just fetched. An AND or OR outside
     // parentheses joins two items, which the CASE tests one by one.
     TranslatedStatement* item =
-        TranslatedAt(tokenStart_, TranslatedStatement::Kind::Condition, tok::EndOfLine);
+        TranslatedAt(m_Reg.TokenStart, TranslatedStatement::Kind::Condition, tok::EndOfLine);
     if (!item) return false;
     const TranslatedOp root = item->nodes[static_cast<std::size_t>(item->root)].op;
     return root != TranslatedOp::And && root != TranslatedOp::Or && TranslatedRun(*this, *item).Condition();

@@ -122,6 +122,7 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
     if (nativeIid_ && FAILED(sink->QueryInterface(*nativeIid_, &native))) native = nullptr;
     if (slot == slots_.size()) slots_.emplace_back();
     slots_[slot] = {static_cast<IUnknown*>(connected), static_cast<IUnknown*>(native)};
+    FindSoleNative();
     *cookie = static_cast<DWORD>(slot + 1);
     return S_OK;
 }
@@ -129,11 +130,19 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
 HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
     if (cookie == 0 || cookie > slots_.size() || !slots_[cookie - 1].Sink) return CONNECT_E_NOCONNECTION;
     const Connection connection = std::exchange(slots_[cookie - 1], {});
+    FindSoleNative();
     if (deliveries_ > 0)
         retired_.push_back(connection);
     else
         ReleaseConnection(connection);
     return S_OK;
+}
+
+void ConnectionPoint::FindSoleNative() {
+    const auto connected = [](const Connection& connection) { return connection.Sink != nullptr; };
+    const auto first = std::find_if(slots_.begin(), slots_.end(), connected);
+    const bool sole = first != slots_.end() && std::none_of(first + 1, slots_.end(), connected);
+    soleNative_ = sole ? first->Native : nullptr;
 }
 
 HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) {

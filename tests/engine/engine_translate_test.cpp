@@ -105,11 +105,11 @@ protected:
     std::string Registers() const {
         std::ostringstream out;
         char number[64];
-        std::snprintf(number, sizeof number, "%La", engine.m_NumValue);
-        out << number << " [" << engine.m_TokenText << "] "
-            << (engine.m_CurrentSymbol ? engine.m_CurrentSymbol->SymName : std::string("-")) << " "
-            << engine.m_SavedToken << " " << engine.m_ValueType << " " << engine.m_EvalWork << " "
-            << engine.m_EvalFlags.Assignable << engine.m_EvalFlags.AfterSeparator;
+        std::snprintf(number, sizeof number, "%La", engine.m_Reg.NumValue);
+        out << number << " [" << engine.m_Reg.TokenText << "] "
+            << (engine.m_Reg.CurrentSymbol ? engine.m_Reg.CurrentSymbol->SymName : std::string("-")) << " "
+            << engine.m_Reg.SavedToken << " " << engine.m_Reg.ValueType << " " << engine.m_Reg.EvalWork << " "
+            << engine.m_Reg.Flags.Assignable << engine.m_Reg.Flags.AfterSeparator;
         return out.str();
     }
 
@@ -393,10 +393,10 @@ TEST_F(EngineTranslate, TextsGrownInALoopLeaveTheTextRegisterAsTheEvaluatorDoes)
         ExpectSameBothWays(std::string(kDeclarations) + "FOR K = 1 TO 3\n" + body + "\nNEXT");
     }
     Run(std::string(kDeclarations) + "FOR K = 1 TO 3\nS = T + S\nNEXT");
-    const std::string grown = engine.m_TokenText.str();
+    const std::string grown = engine.m_Reg.TokenText.str();
     Run(std::string(kDeclarations) + "FOR K = 1 TO 3\nS = T + S\nNEXT");
     engine.Reset();
-    EXPECT_EQ(engine.m_TokenText.str(), grown);
+    EXPECT_EQ(engine.m_Reg.TokenText.str(), grown);
 }
 
 // A statement that closes the script leaves the registers it set to be read:

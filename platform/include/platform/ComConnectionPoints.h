@@ -60,6 +60,10 @@ public:
         // The connections in slot order as they are now, for a point with a
         // limit no larger than out.size(); how many there are.
         std::size_t Connections(std::span<Connection> out) const;
+        // The native interface of the only connected sink: null when there
+        // are several sinks or none, or the one does not offer it. The
+        // usual case of one host in the process, served without a snapshot.
+        IUnknown* SoleNative() const { return point_.soleNative_; }
 
     private:
         ConnectionPoint& point_;
@@ -68,6 +72,7 @@ public:
 private:
     static void ReleaseConnection(const Connection& connection);
     void ReleaseRetired();
+    void FindSoleNative();
 
     IUnknown& owner_;
     IConnectionPointContainer& container_;
@@ -78,6 +83,7 @@ private:
     std::vector<Connection> slots_;  // Sink null: free
     int deliveries_ = 0;
     std::vector<Connection> retired_;  // disconnected during a delivery
+    IUnknown* soleNative_ = nullptr;
 };
 
 class ConnectionPointContainer final : public IConnectionPointContainer {
