@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -93,6 +94,9 @@ TFrmHexEdit::TFrmHexEdit(QWidget* owner, std::int32_t channel, TFileIO& io)
     SearchPages = new TSearchPages(*this, tabSearch, tabResults, Views->NavigationLayout());
     SearchPages->Session().LoadDefaults(GlobalSearchDefaults());
     SearchPages->StepsFollow = &ViewsFollowAScript;
+    viewTimer_ = new QTimer(this);
+    viewTimer_->setSingleShot(true);
+    connect(viewTimer_, &QTimer::timeout, this, &TFrmHexEdit::ShowPendingView);
     SearchPages->OnHitEntered = [this] { Views->EditValueAtPosition(PatternWidth(SearchInfo.SearchType)); };
     // The status line is there from the start, so its first message moves nothing.
     statusBar()->setSizeGripEnabled(true);
@@ -277,16 +281,21 @@ void TFrmHexEdit::RefreshView() {
 
 void TFrmHexEdit::ShowView() {
     viewPending_ = false;
+    viewTimer_->stop();
+    viewShown_.start();
     setWindowTitle(platform::PathToQString(ChannelCaption(channel_, DataPath(), FileSize())));
     ShowModified();
     Views->UpdateDisplay(false);
 }
 
-// A script moves and writes far faster than a screen shows: the views are
-// filled from the event loop, once for all the calls made before it turns.
+// A script moves and writes far faster than a screen shows or a user reads:
+// the views are filled from the event loop, once for all the calls made
+// meanwhile, and at most once a ViewInterval, since a refresh of all the
+// boxes costs a paint of the whole window.
 void TFrmHexEdit::ShowViewLater() {
     if (std::exchange(viewPending_, true)) return;
-    QMetaObject::invokeMethod(this, &TFrmHexEdit::ShowPendingView, Qt::QueuedConnection);
+    const qint64 since = viewShown_.isValid() ? viewShown_.elapsed() : ViewInterval;
+    viewTimer_->start(static_cast<int>(std::clamp<qint64>(ViewInterval - since, 0, ViewInterval)));
 }
 
 void TFrmHexEdit::ShowPendingView() {

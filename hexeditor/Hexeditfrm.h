@@ -12,6 +12,7 @@
 #include "Valueviews.h"
 #include "Workingcopy.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <cstdint>
@@ -24,6 +25,7 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class TSearchPages;
@@ -219,8 +221,12 @@ private:
     bool opened_ = false;
     bool locked_ = true;
     bool closing_ = false;
-    // The widgets lag behind the data until ShowPendingView.
+    // The widgets lag behind the data until ShowPendingView, which the
+    // timer calls while a script runs.
     bool viewPending_ = false;
+    static constexpr qint64 ViewInterval = 50;  // ms
+    QTimer* viewTimer_;
+    QElapsedTimer viewShown_;
     std::function<void()> afterScan_;
     // Activation moves the focus to box A unless a click into the window comes first.
     bool activationFocusPending_ = false;

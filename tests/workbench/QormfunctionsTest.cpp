@@ -13,6 +13,7 @@
 
 #include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -366,6 +367,22 @@ TEST_F(HostFunctions, EveryReadSeesEveryEarlierMoveAndWrite) {
     const std::string line = window.Views->edtTextDisplay->text().toStdString();
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line[0], model[at] >= 32 && model[at] < 127 ? static_cast<char>(model[at]) : '.');
+}
+
+// While a script runs, a move changes the data at once and the window's
+// widgets follow from the event loop by themselves, without waiting for the
+// run to end.
+TEST_F(HostFunctions, WhileAScriptRunsTheViewsFollowFromTheEventLoop) {
+    TFrmHexEdit& window = OpenChannel(0, "f.dat", THexTestFolder::Pattern(100));
+    GlobalInfo().ExecutingScripts = 1;
+    Number("Jump", {"40"});
+    Number("SetValue", {"1", "77"});
+    EXPECT_EQ(Number("GetPosition"), 40);
+    EXPECT_EQ(Number("GetNumber", {"1"}), 77);
+    EXPECT_EQ(window.Views->edtJumpTo->text(), "1");  // not yet
+    QTRY_COMPARE_WITH_TIMEOUT(window.Views->edtJumpTo->text(), QString("40"), 10000);
+    EXPECT_EQ(window.Views->edtDec[0]->text(), "77");
+    GlobalInfo().ExecutingScripts = 0;
 }
 
 TEST_F(HostFunctions, GetStringReadsTheBytesUpToAZeroByte) {
