@@ -95,9 +95,15 @@ inline NumberResult WholePart(long double x) {
     return {static_cast<long double>(*whole), {}};
 }
 
+// "^" beside the whole powers below: for a positive base (and an exponent of
+// magnitude at most 2^15) to within 0.51 of the result's last place, which is
+// the nearest value nearly always and the exact one wherever the power is a
+// value a long double holds; any other through std::pow.
+long double GeneralPower(long double base, long double exponent);
+
 // "^". A whole power (0 to 64) of a whole number whose value stays below
-// 2^64 is exact, as std::pow gives it too, and is multiplied out, which costs
-// a fraction of std::pow in extended precision; any other goes to std::pow.
+// 2^64 is exact and is multiplied out, which costs a fraction of any other
+// way; any other goes to GeneralPower.
 inline long double Power(long double base, long double exponent) {
     constexpr long double kExactLimit = 18446744073709551616.0L;  // 2^64
     const double wholeExponent = static_cast<double>(exponent);
@@ -108,11 +114,11 @@ inline long double Power(long double base, long double exponent) {
         long double power = 1;
         for (int i = 0; i < static_cast<int>(wholeExponent); ++i) {
             power *= base;
-            if (!(std::fabs(power) < kExactLimit)) return std::pow(base, exponent);
+            if (!(std::fabs(power) < kExactLimit)) return GeneralPower(base, exponent);
         }
         return power;
     }
-    return std::pow(base, exponent);
+    return GeneralPower(base, exponent);
 }
 
 // "/": a quotient by 0 is 0.
@@ -206,7 +212,7 @@ inline NumberResult BinaryExponential(long double x) {
 
 inline NumberResult DecimalExponential(long double x) {
     if (!std::isfinite(x)) return {0, msg::FloatException};
-    return MathValue(std::pow(10.0L, x));
+    return MathValue(Power(10, x));
 }
 
 // LOG, LOG2 and LOG10; a logarithm of 0 or of a negative number is a domain error.
