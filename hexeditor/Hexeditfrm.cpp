@@ -492,8 +492,15 @@ bool TFrmHexEdit::ResizeFile(std::int32_t size) {
     return done;
 }
 
+// Through the read-ahead like every other read, cut at the working copy's
+// block size and at the end of the file.
 std::string TFrmHexEdit::ReadString(std::int32_t count) {
-    LastString = copy_.ReadString(position_, count);
+    const std::int64_t left = std::max<std::int64_t>(0, std::int64_t{FileSize()} - position_);
+    std::string text(static_cast<std::size_t>(std::min<std::int64_t>(std::clamp(count, 0, TWorkingCopy::BlockSize), left)),
+                     '\0');
+    text.resize(ReadBytes(position_, reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+    text.resize(std::min(text.size(), text.find('\0')));
+    LastString = std::move(text);
     return LastString;
 }
 

@@ -399,6 +399,26 @@ TEST_F(HostFunctions, GetStringReadsTheBytesUpToAZeroByte) {
     EXPECT_EQ(Text("GetString", {"100", "1"}), "");
 }
 
+// Long strings: beyond the hex window's read-ahead block, and cut at the
+// working copy's block size when no zero byte comes first; a write shows in
+// the next read.
+TEST_F(HostFunctions, GetStringReadsLongStringsAndSeesEveryWrite) {
+    Bytes bytes(600000, 'a');
+    bytes[30000] = 0;
+    TFrmHexEdit& window = OpenChannel(0, "l.dat", bytes);
+    EXPECT_EQ(Text("GetString", {"35000"}), std::string(30000, 'a'));
+    EXPECT_EQ(Text("GetString", {"20000"}), std::string(20000, 'a'));
+    window.SetPosition(30001);
+    EXPECT_EQ(Text("GetString", {"1e9"}), std::string(TWorkingCopy::BlockSize, 'a'));
+    window.SetPosition(599990);
+    EXPECT_EQ(Text("GetString", {"1e9"}), std::string(10, 'a'));
+    EXPECT_EQ(Number("SetValue", {"0", "xy"}), 1);
+    EXPECT_EQ(Text("GetString", {"5"}), "xyaaa");
+    window.SetPosition(29998);
+    EXPECT_EQ(Number("SetValue", {"1", "98"}), 1);
+    EXPECT_EQ(Text("GetString", {"3"}), "ba");
+}
+
 TEST_F(HostFunctions, SearchFirstAndNextStepThroughTheHits) {
     Bytes bytes(1000, '.');
     for (const std::size_t at : {10, 20, 30}) std::copy_n("Key", 3, bytes.begin() + static_cast<std::ptrdiff_t>(at));
