@@ -277,7 +277,7 @@ public:
     std::int32_t m_EvalWork = 0;
     std::string m_UserSReturn;
     long double m_UserNReturn = 0;
-    std::vector<std::string>* m_ParamList = nullptr;  // only while OnUserFunction runs
+    std::vector<HostArgument>* m_ParamList = nullptr;  // only while OnUserFunction runs
     long double m_NumValue = 0;
     TextRegister m_TokenText;
     std::int32_t m_Token = tok::None;
@@ -344,8 +344,8 @@ protected:
     void CloseScriptFiles();
 
 private:
-    // The text of argument `position` of the host call running; empty outside one.
-    std::string_view ParamText(int position) const;
+    // Argument `position` of the host call running; null outside one.
+    const HostArgument* ParamAt(int position) const;
     // The value a SWITCH compares its CASE items with.
     struct SwitchValue {
         bool isString = false;
@@ -395,7 +395,7 @@ private:
     // The argument texts of host calls, by the nesting of the call: a call
     // within an argument has texts of its own.
     int hostCallDepth_ = 0;
-    std::deque<std::vector<std::string>> hostArguments_;
+    std::deque<std::vector<HostArgument>> hostArguments_;
     int previousToken_ = tok::None;  // the token current when GetToken was entered
 
     // Lexer helpers.
@@ -544,7 +544,11 @@ private:
     void EvalAssignedValue();
     void EvalIncrement();
     void GoOnAfterOperand();
-    bool ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<std::string>& params);
+    bool ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<HostArgument>& params);
+    // The arguments of the host call at the current nesting of calls.
+    std::vector<HostArgument>& HostArgumentsHere();
+    // Makes the host call with its arguments readable while it runs.
+    void CallHost(int ordinal, std::vector<HostArgument>& params);
 
     // In the tables kept by position: a position not looked at yet, and one
     // where nothing is kept.

@@ -700,12 +700,8 @@ void TLangEngine::CallUserFunction() {
         ReportError("Function call requires parentheses.");
         return;
     }
-    // The texts of a call nested in an argument must not overwrite those of
-    // the call around it; each nesting level keeps its texts' room for the
-    // next call at that level.
     const NestingLevel call(hostCallDepth_);
-    if (hostArguments_.size() < static_cast<std::size_t>(hostCallDepth_)) hostArguments_.emplace_back();
-    std::vector<std::string>& params = hostArguments_[static_cast<std::size_t>(hostCallDepth_) - 1];
+    std::vector<HostArgument>& params = HostArgumentsHere();
     const int paramCount = function->SymExtra;
     if (bare) {
         PutBackToken();
@@ -724,12 +720,7 @@ void TLangEngine::CallUserFunction() {
     } else if (!ReadHostArguments(*function, params)) {
         return;
     }
-    struct ParamListScope {
-        TLangEngine& engine;
-        ~ParamListScope() { engine.m_ParamList = nullptr; }
-    } scope{*this};
-    m_ParamList = &params;
-    m_Events.OnUserFunction(function->SymCount, static_cast<int>(params.size()));
+    CallHost(function->SymCount, params);
     switch (function->SymDims) {
     case TxNone:
         m_Token = bare || paramCount == 0 ? tok::EndOfLine : tok::CloseParen;
@@ -746,7 +737,24 @@ void TLangEngine::CallUserFunction() {
     m_SavedToken = m_Token;
 }
 
-bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<std::string>& params) {
+std::vector<HostArgument>& TLangEngine::HostArgumentsHere() {
+    // The arguments of a call nested in an argument must not overwrite those
+    // of the call around it; each nesting level keeps its texts' room for the
+    // next call at that level.
+    if (hostArguments_.size() < static_cast<std::size_t>(hostCallDepth_)) hostArguments_.emplace_back();
+    return hostArguments_[static_cast<std::size_t>(hostCallDepth_) - 1];
+}
+
+void TLangEngine::CallHost(int ordinal, std::vector<HostArgument>& params) {
+    struct ParamListScope {
+        TLangEngine& engine;
+        ~ParamListScope() { engine.m_ParamList = nullptr; }
+    } scope{*this};
+    m_ParamList = &params;
+    m_Events.OnUserFunction(ordinal, static_cast<int>(params.size()));
+}
+
+bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<HostArgument>& params) {
     const long double minimumValue = std::trunc(function.SymValue);
     const int minimum = minimumValue > 0 ? static_cast<int>(std::min<long double>(minimumValue, function.SymExtra)) : 0;
     const int first = GetChar();
@@ -756,9 +764,9 @@ bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector
     }
     PutBackChar();
     m_Token = tok::None;
-    // Each argument is written into the text that held it at the last call.
+    // Each argument is written into the one that held it at the last call.
     std::size_t count = 0;
-    const auto next = [&params, &count]() -> std::string& {
+    const auto next = [&params, &count]() -> HostArgument& {
         if (count == params.size()) params.emplace_back();
         return params[count++];
     };
@@ -778,18 +786,18 @@ bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector
         case tok::NumberDecl:
         case tok::NumberLiteral:
         case tok::NumericArray:
-            next() = FormatGeneral(m_NumValue);
+            next().SetNumber(m_NumValue, HostArgument::Form::General);
             break;
         case tok::SymbolRef:
             if (IsNonNumericValue(tok::SymbolRef))
-                next().assign(m_TokenText);
+                next().SetText(m_TokenText.str());
             else
-                AssignFixed18(next(), m_NumValue);
+                next().SetNumber(m_NumValue, HostArgument::Form::Fixed18);
             break;
         case tok::StringDecl:
         case tok::StringLiteral:
         case tok::StringArray:
-            next().assign(m_TokenText);
+            next().SetText(m_TokenText.str());
             break;
         case tok::CloseParen:
             ReportError("Too few parameters in call to " + function.SymName);
@@ -797,7 +805,7 @@ bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector
         default:
             // "F()" passes nothing; an empty argument between others keeps
             // its place, so that the later ones keep their positions.
-            if (k > 0 || m_Token != tok::CloseParen) next().clear();
+            if (k > 0 || m_Token != tok::CloseParen) next().SetText({});
             break;
         }
     }
