@@ -224,6 +224,8 @@ public:
     // `array` names); false, with the cell selected as reading it selects
     // it, when the host stopped the run.
     bool StepAfterTarget(TERP_SYMBOL_TAG* array, const std::int32_t* subscripts, std::int32_t cell);
+    // Selects the cell as reading its reference selects it.
+    void SelectCellAsRead(TERP_SYMBOL_TAG& array, const std::int32_t* subscripts, std::int32_t cell);
     // A jump back (a loop's next round, a GOTO) may land on the line it left,
     // as an empty loop body or "GOTO" to the label just above does. No line
     // changes then, yet the host must hear of the step, or it could never
@@ -545,6 +547,8 @@ private:
     void EvalIncrement();
     void GoOnAfterOperand();
     bool ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<HostArgument>& params);
+    // The fewest arguments a call of the host function must pass.
+    static int MinimumArguments(const TERP_SYMBOL_TAG& function);
     // The arguments of the host call at the current nesting of calls.
     std::vector<HostArgument>& HostArgumentsHere();
     // Makes the host call with its arguments readable while it runs.

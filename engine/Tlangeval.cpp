@@ -754,9 +754,13 @@ void TLangEngine::CallHost(int ordinal, std::vector<HostArgument>& params) {
     m_Events.OnUserFunction(ordinal, static_cast<int>(params.size()));
 }
 
-bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<HostArgument>& params) {
+int TLangEngine::MinimumArguments(const TERP_SYMBOL_TAG& function) {
     const long double minimumValue = std::trunc(function.SymValue);
-    const int minimum = minimumValue > 0 ? static_cast<int>(std::min<long double>(minimumValue, function.SymExtra)) : 0;
+    return minimumValue > 0 ? static_cast<int>(std::min<long double>(minimumValue, function.SymExtra)) : 0;
+}
+
+bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<HostArgument>& params) {
+    const int minimum = MinimumArguments(function);
     const int first = GetChar();
     if ((first == ')' || first == '\n') && minimum > 0) {
         ReportError(std::to_string(function.SymExtra) + " parameters are required in call to " + function.SymDisplayName);

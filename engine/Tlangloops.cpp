@@ -156,6 +156,8 @@ int TLangEngine::ExecWhile() {
                 if (!EvalStep(!IsOperator())) return 0;
             } while (!IsTerminator() || m_Token == tok::CloseParen || m_Token == tok::And || m_Token == tok::Or ||
                      m_Token == tok::Separator);
+        } else if (m_StopRequested) {
+            return 0;  // a host called in the condition stopped the run
         }
         if (!CheckNumericCondition()) return 0;
         if (m_NumValue == 0) break;
