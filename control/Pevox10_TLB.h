@@ -9,6 +9,7 @@
 #include "platform/ComControl.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace pevox {
 
@@ -24,6 +25,8 @@ using platform::VARIANT_BOOL;
 inline constexpr GUID LIBID_Pevox10{0x0EFDE414, 0x0AFC, 0x4157, {0x8D, 0xA0, 0x23, 0x32, 0x1A, 0x37, 0x10, 0x73}};
 inline constexpr GUID IID_ITLang{0x1C1E695F, 0x81EC, 0x4772, {0x81, 0x3F, 0x69, 0xD0, 0x76, 0x9D, 0x73, 0x96}};
 inline constexpr GUID DIID_ITLangEvents{0x809C4681, 0x2986, 0x44BB, {0x8E, 0xFD, 0x92, 0xC5, 0xC4, 0x9F, 0x20, 0x9F}};
+// The run events' interface for a sink in the control's own process (below).
+inline constexpr GUID IID_ITLangRunEvents{0x5666D906, 0x2877, 0x4318, {0xBD, 0xA3, 0x3F, 0xE0, 0x7A, 0x6A, 0x89, 0xAF}};
 // The control's class and its property page's class.
 inline constexpr GUID CLSID_TLang{0x14B6ACB1, 0xFB65, 0x4E78, {0x88, 0xF2, 0x8C, 0xA1, 0x5F, 0xC6, 0x5E, 0xFF}};
 inline constexpr GUID CLSID_TLangPropPage{0x73814197, 0x8403, 0x44D0, {0xA1, 0x87, 0xAF, 0x14, 0x42, 0xBD, 0xB8, 0x94}};
@@ -156,6 +159,21 @@ inline constexpr DISPID OnScriptError = 23;
 inline constexpr DISPID OnKeyUp = 24;
 inline constexpr DISPID OnKeyDown = 25;
 }  // namespace TLangEventDispid
+
+// The events a running script fires at every line and every host function,
+// as plain calls for a sink in the control's own process. A sink connected
+// to ITLangEvents that also answers IID_ITLangRunEvents gets these three
+// through it, in its place among the sinks, and every other event through
+// ITLangEvents. They are the events of the same name with the same values; a
+// text is 8-bit, in the system's code page, and lasts until the call returns.
+// They come only while the control runs a script (inside Execute), which
+// holds the control, so a sink may let go of the control or disconnect
+// inside them as inside any event.
+struct ITLangRunEvents : platform::IUnknown {
+    virtual void OnStep(std::int32_t lineNo) = 0;
+    virtual void OnUserFunction(std::int32_t ordinal, std::int32_t paramCount) = 0;
+    virtual void OnPrint(std::string_view printLine, bool newline) = 0;
+};
 
 // The dual interface of the control. Its 88 members follow IDispatch's seven
 // entries in this exact order. Strings are length-prefixed (the caller keeps

@@ -12,33 +12,89 @@ using namespace platform;
 TLangConnections::TLangConnections(IUnknown& control)
     : control_(control),
       container_(control),
-      events_(control, container_, DIID_ITLangEvents, kMaxEventSinks, true),
+      events_(control, container_, DIID_ITLangEvents, kMaxEventSinks, true, &IID_ITLangRunEvents),
       notify_(control, container_, IID_IPropertyNotifySink, 0, false) {
     container_.Add(events_);
     container_.Add(notify_);
 }
 
-void TLangConnections::Fire(DISPID event, std::initializer_list<VARIANT> args) {
-    std::array<VARIANT, kMaxEventArgs> handed{};
-    const std::size_t count = std::min(args.size(), handed.size());
-    std::reverse_copy(args.begin(), args.begin() + count, handed.begin());
-    std::array<ComPtr<IUnknown>, kMaxEventSinks> sinks;
-    const std::size_t sinkCount = events_.CopySinks(sinks);
-    if (sinkCount > 0) {
-        ComPtr<IUnknown> keepAlive(&control_);  // a sink may release the control while it is called
-        for (std::size_t i = 0; i < sinkCount; ++i) {
-            DISPPARAMS params{handed.data(), nullptr, static_cast<UINT>(count), 0};
-            UniqueVariant result;
-            static_cast<IDispatch*>(sinks[i].Get())
-                ->Invoke(event, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.Ptr(), nullptr,
-                         nullptr);
+namespace {
+
+using Connections = std::array<ConnectionPoint::Connection, TLangConnections::kMaxEventSinks>;
+
+// An event's arguments as Invoke hands them over: last-first, cleared at the end.
+class HandedArgs {
+public:
+    static constexpr std::size_t kMax = 2;  // the most arguments an event has
+
+    HandedArgs() = default;
+    HandedArgs(const HandedArgs&) = delete;
+    HandedArgs& operator=(const HandedArgs&) = delete;
+    ~HandedArgs() {
+        for (std::size_t i = 0; i < count_; ++i) VariantClear(&handed_[i]);
+    }
+
+    // `args` in declaration order. Arguments beyond the limit, which no event
+    // has, are freed, not handed over.
+    void Take(std::initializer_list<VARIANT> args) {
+        count_ = std::min(args.size(), handed_.size());
+        std::reverse_copy(args.begin(), args.begin() + count_, handed_.begin());
+        for (auto extra = args.begin() + count_; extra != args.end(); ++extra) {
+            VARIANT dropped = *extra;
+            VariantClear(&dropped);
         }
     }
-    for (std::size_t i = 0; i < count; ++i) VariantClear(&handed[i]);
-    // Arguments beyond the limit, which no event has, are freed, not handed over.
-    for (auto extra = args.begin() + count; extra != args.end(); ++extra) {
-        VARIANT dropped = *extra;
-        VariantClear(&dropped);
+
+    void Invoke(IUnknown* sink, DISPID event) {
+        DISPPARAMS params{handed_.data(), nullptr, static_cast<UINT>(count_), 0};
+        UniqueVariant result;
+        static_cast<IDispatch*>(sink)->Invoke(event, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                                              result.Ptr(), nullptr, nullptr);
+    }
+
+private:
+    std::array<VARIANT, kMax> handed_{};
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+void TLangConnections::Fire(DISPID event, std::initializer_list<VARIANT> args) {
+    HandedArgs handed;
+    handed.Take(args);
+    // A sink may release the control while it is called; the control, and
+    // so the point, outlives the delivery.
+    const ComPtr<IUnknown> keepAlive(&control_);
+    const ConnectionPoint::Delivery delivery(events_);
+    Connections sinks;
+    const std::size_t count = delivery.Connections(sinks);
+    for (std::size_t i = 0; i < count; ++i) handed.Invoke(sinks[i].Sink, event);
+}
+
+template <typename Call, typename MakeArgs>
+void TLangConnections::FireRun(DISPID event, const Call& call, const MakeArgs& makeArgs) {
+    {  // the usual case: one host, in the control's process
+        const ConnectionPoint::Delivery delivery(events_);
+        if (IUnknown* sole = delivery.SoleNative()) {
+            call(*static_cast<ITLangRunEvents*>(sole));
+            return;
+        }
+    }
+    HandedArgs handed;
+    ComPtr<IUnknown> keepAlive;
+    const ConnectionPoint::Delivery delivery(events_);
+    Connections sinks;
+    const std::size_t count = delivery.Connections(sinks);
+    // The run holds the control while only native sinks are called (see ITLangRunEvents).
+    if (!std::all_of(sinks.begin(), sinks.begin() + count, [](const auto& sink) { return sink.Native; })) {
+        keepAlive = ComPtr<IUnknown>(&control_);
+        makeArgs(handed);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (sinks[i].Native)
+            call(*static_cast<ITLangRunEvents*>(sinks[i].Native));
+        else
+            handed.Invoke(sinks[i].Sink, event);
     }
 }
 
@@ -50,7 +106,11 @@ void TLangConnections::OnKeyPress(std::int16_t& key) {
 
 void TLangConnections::OnSelectionChange() { Fire(TLangEventDispid::OnSelectionChange, {}); }
 
-void TLangConnections::OnStep(std::int32_t lineNo) { Fire(TLangEventDispid::OnStep, {MakeVariantI4(lineNo)}); }
+void TLangConnections::OnStep(std::int32_t lineNo) {
+    FireRun(
+        TLangEventDispid::OnStep, [&](ITLangRunEvents& sink) { sink.OnStep(lineNo); },
+        [&](HandedArgs& handed) { handed.Take({MakeVariantI4(lineNo)}); });
+}
 
 void TLangConnections::OnBreakPoint() { Fire(TLangEventDispid::OnBreakPoint, {}); }
 
@@ -67,11 +127,17 @@ void TLangConnections::OnKeyDown(std::int16_t& keyCode, std::int16_t shiftState)
 }
 
 void TLangConnections::OnPrint(std::string_view printLine, bool newline) {
-    Fire(TLangEventDispid::OnPrint, {MakeVariantBstr(Cp1252ToUtf16(printLine)), MakeVariantBool(newline)});
+    FireRun(
+        TLangEventDispid::OnPrint, [&](ITLangRunEvents& sink) { sink.OnPrint(printLine, newline); },
+        [&](HandedArgs& handed) {
+            handed.Take({MakeVariantBstr(Cp1252ToUtf16(printLine)), MakeVariantBool(newline)});
+        });
 }
 
 void TLangConnections::OnUserFunction(std::int32_t ordinal, std::int32_t paramCount) {
-    Fire(TLangEventDispid::OnUserFunction, {MakeVariantI4(ordinal), MakeVariantI4(paramCount)});
+    FireRun(
+        TLangEventDispid::OnUserFunction, [&](ITLangRunEvents& sink) { sink.OnUserFunction(ordinal, paramCount); },
+        [&](HandedArgs& handed) { handed.Take({MakeVariantI4(ordinal), MakeVariantI4(paramCount)}); });
 }
 
 void TLangConnections::OnDump(std::string_view dumpLine) {

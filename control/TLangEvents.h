@@ -3,7 +3,10 @@
 // Events go to the sinks in slot order through IDispatch::Invoke with the
 // event's dispatch identifier and its arguments last-first; a sink's result
 // is ignored. A sink may change a key passed by reference, and the next
-// sink and the caller see the change.
+// sink and the caller see the change. A sink that offers ITLangRunEvents gets
+// the run's busiest events (a step, a host function, a printed line) as
+// direct calls instead, in its place among the others: no variants, and no
+// reference counted per event.
 #pragma once
 
 #include "Pevox10_TLB.h"
@@ -47,13 +50,15 @@ public:
     void Changed(DISPID dispid);
 
 private:
-    // The most arguments an event has.
-    static constexpr std::size_t kMaxEventArgs = 2;
-
     // `args` are in declaration order; they are handed over last-first and
     // cleared once every sink has had them. Arguments and sinks stay on the
     // stack: a running script fires an event at every line.
     void Fire(DISPID event, std::initializer_list<platform::VARIANT> args);
+    // A run event: `call` serves each sink that offers ITLangRunEvents; for
+    // the others `makeArgs` gives the arguments for Invoke, made only when a
+    // sink needs them.
+    template <typename Call, typename MakeArgs>
+    void FireRun(DISPID event, const Call& call, const MakeArgs& makeArgs);
 
     platform::IUnknown& control_;
     platform::ConnectionPointContainer container_;

@@ -26,20 +26,20 @@ bool IsKeptKeyword(int token) {
 
 }  // namespace
 
-TLangEngine::KeptLine TLangEngine::KeptLineAt(int position) {
-    KeptLine::Kind& kind = kept_.lines[static_cast<std::size_t>(position)];
+KeptLine TLangEngine::KeptLineAt(int position) {
+    KeptLine::Kind& kind = kept_.LineKind(position);
     KeptLine kept;
     if (kind != KeptLine::Kind::NotLookedAt) {
         kept.kind = kind;
         // A keyword is the token kept at the line's start.
-        if (kind == KeptLine::Kind::Keyword) SetKeptKeyword(kept, *FindCachedToken(position));
+        if (kind == KeptLine::Kind::Keyword) kept.SetKeyword(*kept_.TokenAt(position));
         return kept;
     }
     // A keyword is known once it was read: reading it first could report an
     // error. A first token the cache does not keep (an array's cell, or a
     // word not read yet) may start an assignment, which is translated from
     // the text when it runs again, as the general way would run it.
-    const CachedToken* first = FindCachedToken(position);
+    const CachedToken* first = kept_.TokenAt(position);
     if (!first) {
         KeptLine assignment;
         assignment.kind = KeptLine::Kind::Assignment;
@@ -47,7 +47,7 @@ TLangEngine::KeptLine TLangEngine::KeptLineAt(int position) {
     }
     if (first->codeProduced && IsKeptKeyword(first->token)) {
         kept.kind = KeptLine::Kind::Keyword;
-        SetKeptKeyword(kept, *first);
+        kept.SetKeyword(*first);
     } else {
         kept.kind = first->token == tok::SymbolRef ? KeptLine::Kind::Assignment : KeptLine::Kind::General;
     }
@@ -55,17 +55,11 @@ TLangEngine::KeptLine TLangEngine::KeptLineAt(int position) {
     return kept;
 }
 
-void TLangEngine::SetKeptKeyword(KeptLine& kept, const CachedToken& keyword) {
-    kept.token = keyword.token;
-    kept.end = keyword.end;
-    kept.lineEnd = keyword.lineEnd;
-}
-
 TLangEngine::LineRun TLangEngine::RunKeptLine(bool atBlockStart) {
-    if (!TokenCacheUsable() || m_TextPos < 2 || m_TextPos > m_RunTextLength ||
-        m_RunText[static_cast<std::size_t>(m_TextPos) - 2] != '\n')
+    if (!TokenCacheUsable() || m_Reg.TextPos < 2 || m_Reg.TextPos > m_RunTextLength ||
+        m_RunText[static_cast<std::size_t>(m_Reg.TextPos) - 2] != '\n')
         return LineRun::NotRun;
-    const KeptLine kept = KeptLineAt(m_TextPos);
+    const KeptLine kept = KeptLineAt(m_Reg.TextPos);
     if (m_ExecutionMode != TxRun) {
         // The step comes before the line runs, as the dispatch of its first
         // token fires it; but for a first token the cache does not keep (an
@@ -73,9 +67,9 @@ TLangEngine::LineRun TLangEngine::RunKeptLine(bool atBlockStart) {
         // a line end that was dispatched already, the step is owed until the
         // target cell is found.
         if (kept.kind == KeptLine::Kind::General) return LineRun::NotRun;
-        if (!atBlockStart && !FindCachedToken(m_TextPos))
-            stepAfterTarget_ = LineAt(m_TextPos);
-        else if (!StepAtLine(LineAt(m_TextPos)))
+        if (!atBlockStart && !kept_.TokenAt(m_Reg.TextPos))
+            stepAfterTarget_ = LineAt(m_Reg.TextPos);
+        else if (!StepAtLine(LineAt(m_Reg.TextPos)))
             return LineRun::NotRun;
     }
     switch (kept.kind) {
@@ -83,7 +77,7 @@ TLangEngine::LineRun TLangEngine::RunKeptLine(bool atBlockStart) {
         FetchKeptKeyword(kept, atBlockStart);
         return LineRun::KeywordFetched;
     case KeptLine::Kind::Assignment: {
-        const bool ran = RunTranslatedAssignment(m_TextPos);
+        const bool ran = RunTranslatedAssignment(m_Reg.TextPos);
         stepAfterTarget_ = 0;
         if (!ran) return LineRun::NotRun;
         if (atBlockStart) m_InSingleLineIf = false;
@@ -97,9 +91,9 @@ TLangEngine::LineRun TLangEngine::RunKeptLine(bool atBlockStart) {
 bool TLangEngine::RunTranslatedStatementHere() {
     // A statement that starts with a variable may be an assignment of its own
     // (a cell's reference has read its subscripts already).
-    return !m_StopRequested && m_Token == tok::SymbolRef && m_CurrentSymbol &&
-           (m_CurrentSymbol->SymKind == tok::NumberDecl || m_CurrentSymbol->SymKind == tok::StringDecl) &&
-           RunTranslatedAssignment(tokenStart_);
+    return !m_StopRequested && m_Reg.Token == tok::SymbolRef && m_Reg.CurrentSymbol &&
+           (m_Reg.CurrentSymbol->SymKind == tok::NumberDecl || m_Reg.CurrentSymbol->SymKind == tok::StringDecl) &&
+           RunTranslatedAssignment(m_Reg.TokenStart);
 }
 
 namespace {
@@ -117,9 +111,9 @@ bool ClosesBody(int token) {
 
 }  // namespace
 
-const TLangEngine::Body* TLangEngine::FindBody(int position) {
+const Body* TLangEngine::FindBody(int position) {
     if (!m_TranslateLines || !TokenCacheUsable() || position < 2 || position > m_RunTextLength) return nullptr;
-    std::int32_t& index = kept_.Slot(kept_.bodyIndex, position, kNotLookedAt);
+    std::int32_t& index = kept_.BodySlot(position);
     if (index == kNotLookedAt) {
         index = kSeenOnce;
         return nullptr;
@@ -129,22 +123,21 @@ const TLangEngine::Body* TLangEngine::FindBody(int position) {
         if (body.lines.empty() && !body.closed) {
             index = kNothingKept;
         } else {
-            index = static_cast<std::int32_t>(kept_.bodies.size());
-            kept_.bodies.push_back(std::move(body));
+            index = kept_.KeepBody(std::move(body));
         }
     }
-    return index >= 0 ? &kept_.bodies[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 ? &kept_.BodyOf(index) : nullptr;
 }
 
 int TLangEngine::LineAfter(int position) const {
-    while (const CachedToken* token = FindCachedToken(position)) {
+    while (const CachedToken* token = kept_.TokenAt(position)) {
         if (token->token == tok::EndOfLine) return token->end;
         position = token->end;
     }
     return 0;
 }
 
-TLangEngine::Body TLangEngine::MakeBody(int position) {
+Body TLangEngine::MakeBody(int position) {
     Body body;
     while (position >= 2 && position <= m_RunTextLength && m_RunText[static_cast<std::size_t>(position) - 2] == '\n') {
         const KeptLine kept = KeptLineAt(position);
@@ -173,11 +166,11 @@ TLangEngine::Body TLangEngine::MakeBody(int position) {
     return body;
 }
 
-TLangEngine::BodyLine TLangEngine::KeptBodyLine(int position, const KeptLine& kept) {
+BodyLine TLangEngine::KeptBodyLine(int position, const KeptLine& kept) {
     BodyLine line;
     if (kept.kind == KeptLine::Kind::Assignment) {
         // Only a form of a line that ran: making one reads the line.
-        if (const std::int32_t index = kept_.translatedIndex[static_cast<std::size_t>(position)];
+        if (const std::int32_t index = kept_.TranslatedSlot(position);
             index >= 0 || RanOnce(index)) {
             if (TranslatedStatement* translated =
                     TranslatedAt(position, TranslatedStatement::Kind::Assignment, tok::EndOfLine)) {
@@ -212,7 +205,7 @@ TLangEngine::BodyLine TLangEngine::KeptBodyLine(int position, const KeptLine& ke
 }
 
 void TLangEngine::RunBody() {
-    const Body* body = m_Token == tok::EndOfLine ? BodyAt(m_TextPos) : nullptr;
+    const Body* body = m_Reg.Token == tok::EndOfLine ? BodyAt(m_Reg.TextPos) : nullptr;
     // What the run loop checks on entry takes the general way.
     if (!body || m_LeaveBlock || m_StopRequested || blockNesting_ >= kMaxBlockNesting) {
         RunBlock(true, false);
@@ -251,7 +244,7 @@ void TLangEngine::RunBody() {
                 fetch = false;
                 // A closing keyword ends the nested block, but for the ELSE or
                 // ENDIF that ends a single-line IF's branch.
-                if (!m_InSingleLineIf || (m_Token != tok::EndIf && m_Token != tok::Else)) return;
+                if (!m_InSingleLineIf || (m_Reg.Token != tok::EndIf && m_Reg.Token != tok::Else)) return;
                 atLine = false;
                 continue;
             }
@@ -268,9 +261,9 @@ void TLangEngine::RunBody() {
             // A line end's dispatch runs the statement after it: a blank line
             // runs the next one too.
             atLine = false;
-            if (m_Token != tok::EndOfLine) continue;
+            if (m_Reg.Token != tok::EndOfLine) continue;
             for (std::size_t j = i; j < lines.size() && !atLine; ++j) {
-                atLine = m_TextPos == lines[j].next;
+                atLine = m_Reg.TextPos == lines[j].next;
                 if (atLine) i = j + 1;
             }
         }
@@ -305,9 +298,9 @@ bool TLangEngine::StepAfterTarget(TERP_SYMBOL_TAG* array, const std::int32_t* su
 bool TLangEngine::RunStatementLine(const BodyLine& line, bool atBlockStart, bool& fetch) {
     const int next = line.next;
     FetchKeptKeyword(line.keyword, atBlockStart);
-    m_CurrentLine = LineAt(m_TextPos);
+    m_CurrentLine = LineAt(m_Reg.TextPos);
     fetch = RunBlockStatement();
-    return !m_StopRequested && m_Token == tok::EndOfLine && m_TextPos == next;
+    return !m_StopRequested && m_Reg.Token == tok::EndOfLine && m_Reg.TextPos == next;
 }
 
 }  // namespace pevox

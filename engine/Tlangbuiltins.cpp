@@ -67,13 +67,13 @@ struct Argument {
 // returns; the stop flag then unwinds the evaluator.
 class BuiltinCall {
 public:
-    explicit BuiltinCall(TLangEngine& engine) : e_(engine), function_(engine.m_Token) {}
+    explicit BuiltinCall(TLangEngine& engine) : e_(engine), function_(engine.m_Reg.Token) {}
 
     void Run() {
         if (NextCharacter() != '(') return Fail(kNeedsParentheses);
-        e_.m_TokenText.clear();
-        e_.m_NumValue = 0;
-        e_.m_SavedToken = tok::None;
+        e_.m_Reg.TokenText.clear();
+        e_.m_Reg.NumValue = 0;
+        e_.m_Reg.SavedToken = tok::None;
         switch (ClassOf(function_)) {
         case ArgumentClass::OneString: return OneString();
         case ArgumentClass::OneNumber: return OneNumber();
@@ -96,46 +96,44 @@ private:
     }
 
     bool Stopped() const { return e_.m_StopRequested; }
-    bool AtListEnd() const { return e_.m_Token == tok::CloseParen || e_.m_Token == tok::EndOfLine; }
-    bool AtComma() const { return e_.m_Token == tok::Comma; }
+    bool AtListEnd() const { return e_.m_Reg.Token == tok::CloseParen || e_.m_Reg.Token == tok::EndOfLine; }
+    bool AtComma() const { return e_.m_Reg.Token == tok::Comma; }
 
     Argument Taken() const {
         Argument argument;
-        argument.IsString = !e_.IsNonStringValue(e_.m_ValueType);
-        argument.IsNumber = !e_.IsNonNumericValue(e_.m_ValueType);
-        argument.Number = e_.m_NumValue;
+        argument.IsString = !e_.IsNonStringValue(e_.m_Reg.ValueType);
+        argument.IsNumber = !e_.IsNonNumericValue(e_.m_Reg.ValueType);
+        argument.Number = e_.m_Reg.NumValue;
         // Only a text argument's text is read; a number's would be a copy of
         // whatever text the register held last.
-        if (argument.IsString) argument.Text = e_.m_TokenText;
+        if (argument.IsString) argument.Text = e_.m_Reg.TokenText;
         return argument;
     }
 
     // The first argument, up to the terminator that ends it; a complete
     // parenthesis there counts as the closing one.
     Argument ReadFirst() {
-        e_.m_ValueType = tok::None;
-        e_.m_SavedToken = tok::None;
+        e_.m_Reg.CommitKind(tok::None);
         e_.EvalSubExpression(true);
-        if (e_.m_Token == tok::Separator) e_.m_Token = tok::CloseParen;
+        if (e_.m_Reg.Token == tok::Separator) e_.m_Reg.Token = tok::CloseParen;
         return Taken();
     }
 
     // A further argument, after the "," that is the current token, up to ")",
     // "," or the line end.
     Argument ReadNext() {
-        e_.m_ValueType = tok::None;
-        e_.m_SavedToken = tok::None;
-        e_.m_TokenText.clear();
-        e_.m_NumValue = 0;
-        bool fetch = !(e_.IsOperator() || e_.m_Token == tok::OpenParen);
+        e_.m_Reg.CommitKind(tok::None);
+        e_.m_Reg.TokenText.clear();
+        e_.m_Reg.NumValue = 0;
+        bool fetch = !(e_.IsOperator() || e_.m_Reg.Token == tok::OpenParen);
         do {
-            const int before = e_.m_TextPos;
-            const int token = e_.m_Token;
+            const int before = e_.m_Reg.TextPos;
+            const int token = e_.m_Reg.Token;
             e_.EvalExpression(fetch);
-            fetch = e_.m_Token == tok::Separator;
+            fetch = e_.m_Reg.Token == tok::Separator;
             // A token the evaluator leaves where it stands (THEN, TO, ...)
             // ends the argument; the caller's checks report it.
-            if (e_.m_TextPos == before && e_.m_Token == token) break;
+            if (e_.m_Reg.TextPos == before && e_.m_Reg.Token == token) break;
         } while (!Stopped() && !AtListEnd() && !AtComma());
         return Taken();
     }
@@ -145,13 +143,11 @@ private:
     void Fail(std::string_view message) { e_.ReportError(std::string(message)); }
 
     void Number(long double value) {
-        e_.m_NumValue = value;
-        e_.m_Token = tok::NumberLiteral;
+        e_.m_Reg.CommitNumberLiteral(value);
     }
 
     void Text(std::string text) {
-        e_.m_TokenText = std::move(text);
-        e_.m_Token = tok::StringLiteral;
+        e_.m_Reg.CommitTextLiteral(std::move(text));
     }
 
     void MathResult(const NumberResult& result) {
@@ -271,10 +267,10 @@ private:
     // --- ERASE -------------------------------------------------------------------
 
     void Erase() {
-        e_.m_CurrentSymbol = nullptr;
+        e_.m_Reg.CurrentSymbol = nullptr;
         e_.GetToken();
         if (Stopped()) return;
-        TERP_SYMBOL_TAG* array = e_.m_Token == tok::SymbolRef ? e_.m_CurrentSymbol : nullptr;
+        TERP_SYMBOL_TAG* array = e_.m_Reg.Token == tok::SymbolRef ? e_.m_Reg.CurrentSymbol : nullptr;
         if (!array || (array->SymKind != tok::StringArray && array->SymKind != tok::NumericArray))
             return Fail("Array Identifier expected in call to ERASE()");
         const int next = NextCharacter();
@@ -455,7 +451,7 @@ private:
         if (AtComma()) {
             const Argument modeText = ReadNext();
             if (Stopped()) return;
-            if (e_.m_Token != tok::CloseParen) return Fail("Too many parameters in call to FOPEN()");
+            if (e_.m_Reg.Token != tok::CloseParen) return Fail("Too many parameters in call to FOPEN()");
             if (!modeText.IsString) return Fail("Expected mode parameter in FOPEN()");
             mode = ParseOpenMode(modeText.Text);
         }

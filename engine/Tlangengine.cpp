@@ -22,8 +22,8 @@ void TLangEngine::FreeRunState() {
     runTextHeld_ = 0;
     m_FileSearch.Close();
     m_ScriptLines.reset();
-    kept_.lineOfPosition.clear();
-    m_TextPos = 1;
+    kept_.LineTable().clear();
+    m_Reg.TextPos = 1;
     m_CurrentLine = LineOfOffset(1);
     m_RunTextLength = 0;
     m_RunText.clear();
@@ -33,7 +33,7 @@ void TLangEngine::FreeRunState() {
 void TLangEngine::StopRun() {
     if (m_StopRequested) return;
     m_StopRequested = true;
-    m_Token = tok::End;
+    m_Reg.Token = tok::End;
 }
 
 void TLangEngine::Terminate() {
@@ -86,7 +86,7 @@ bool TLangEngine::Execute() {
             m_Editor.CollapseSelection();
             complete();
         } else {
-            m_CurrentLine = LineOfOffset(m_TextPos);
+            m_CurrentLine = LineOfOffset(m_Reg.TextPos);
             m_LeaveBlock = false;
             m_InSingleLineIf = false;
             m_ExitCode = TxNormal;
@@ -138,7 +138,7 @@ void TLangEngine::ReportError(const std::string& message) {
     if (m_StopRequested) return;
     // An error found on reading a line end belongs to the line that ended,
     // whose CR stands two places back.
-    const int position = m_Token == tok::EndOfLine && lineEndPos_ > 0 ? lineEndPos_ : m_TextPos;
+    const int position = m_Reg.Token == tok::EndOfLine && m_Reg.LineEnd > 0 ? m_Reg.LineEnd : m_Reg.TextPos;
     Terminate();
     m_ExitCode = TxError;
     if (message.empty()) return;

@@ -7,8 +7,9 @@
 #include "Tlangevents.h"
 #include "Tlangfiles.h"
 #include "Tlanghostdata.h"
+#include "Tlangkept.h"
 #include "Tlangmemory.h"
-#include "Tlangregister.h"
+#include "Tlangregisters.h"
 #include "Tlangsymbols.h"
 #include "Tlangtokens.h"
 #include "Tlangtranslate.h"
@@ -39,14 +40,9 @@ struct LineList {
 
 // What ScanToken did.
 enum class ScanResult {
-    CodeProduced,  // m_Token holds the code
-    WordScanned,   // the word is in the out-string, m_Token as the symbol resolution left it
+    CodeProduced,  // m_Reg.Token holds the code
+    WordScanned,   // the word is in the out-string, m_Reg.Token as the symbol resolution left it
     EndOfText,
-};
-
-struct EvalFlags {
-    bool Assignable = false;
-    bool AfterSeparator = false;
 };
 
 class TLangEngine {
@@ -68,10 +64,10 @@ public:
     // A token read before comes from the cache inline: the run loop and every
     // skip over lines fetch this way.
     bool GetToken() {
-        if (!m_StopRequested && m_Token != tok::End && TokenCacheUsable())
-            if (const CachedToken* cached = FindCachedToken(m_TextPos)) {
-                previousToken_ = m_Token;
-                return UseCachedToken(*cached, m_TextPos, false);
+        if (!m_StopRequested && m_Reg.Token != tok::End && TokenCacheUsable())
+            if (const CachedToken* cached = kept_.TokenAt(m_Reg.TextPos)) {
+                m_Reg.PreviousToken = m_Reg.Token;
+                return UseCachedToken(*cached, m_Reg.TextPos, false);
             }
         return GetToken(false, std::string(), false);
     }
@@ -160,23 +156,23 @@ public:
     // The call of the host function whose call token is current.
     void CallUserFunction();
     // The call of the built-in function whose token is current: leaves the
-    // result with m_Token NumberLiteral (m_NumValue) or StringLiteral
-    // (m_TokenText), or reports an error.
+    // result with m_Reg.Token NumberLiteral (m_Reg.NumValue) or StringLiteral
+    // (m_Reg.TokenText), or reports an error.
     void EvalBuiltin();
     // One evaluator call that must make progress: a token other than a
     // terminator that the evaluator leaves where it was is a syntax error.
     // False once the run is stopped.
     bool EvalStep(bool fetchFirst);
-    // The kind of the value just evaluated: m_ValueType, or the kind of the
+    // The kind of the value just evaluated: m_Reg.ValueType, or the kind of the
     // last item read when no operand set it.
-    int ValueKind() const { return m_ValueType != tok::None ? m_ValueType : m_SavedToken; }
+    int ValueKind() const { return m_Reg.ValueType != tok::None ? m_Reg.ValueType : m_Reg.SavedToken; }
     // Puts the token just fetched back, so that the next fetch reads it again.
     void PutBackToken();
     // -1 stands for the current token.
     bool IsTerminator(int token = -1) const {
-        return m_StopRequested || IsTerminatorCode(token == -1 ? m_Token : token);
+        return m_StopRequested || IsTerminatorCode(token == -1 ? m_Reg.Token : token);
     }
-    bool IsOperator(int token = -1) const { return IsOperatorCode(token == -1 ? m_Token : token); }
+    bool IsOperator(int token = -1) const { return IsOperatorCode(token == -1 ? m_Reg.Token : token); }
     bool IsCallToken(int token = -1) const;
     int OperatorPrecedence(int token = -1) const;
     bool IsNonNumericValue(int kind) const;
@@ -201,8 +197,8 @@ public:
     // Per-dispatch hook: breakpoints and step events. In run mode it only
     // notes the line, inline: it runs before every statement.
     void StepLine() {
-        m_CurrentLine = LineAt(m_TextPos);
-        if (m_Token == tok::Stop || (!m_StopRequested && m_ExecutionMode != TxRun && m_TextPos <= m_RunTextLength))
+        m_CurrentLine = LineAt(m_Reg.TextPos);
+        if (m_Reg.Token == tok::Stop || (!m_StopRequested && m_ExecutionMode != TxRun && m_Reg.TextPos <= m_RunTextLength))
             StepOrBreak();
     }
     void StepOrBreak();
@@ -244,7 +240,7 @@ public:
     void StopRun();
     void Terminate();
     // The one error path: stops the run with TxError, selects the failing
-    // line (that of m_TextPos; the line that ended when the current token is
+    // line (that of m_Reg.TextPos; the line that ended when the current token is
     // a line end) and fires OnScriptError. An empty message stops silently.
     void ReportError(const std::string& message);
     void SelectLine();
@@ -267,6 +263,8 @@ public:
     // each statement is read from the text by the evaluator: the reference
     // the tests (and tlangrun --reference) compare the kept forms with.
     bool m_TranslateLines = true;
+    // What the run keeps of its text (see m_TranslateLines).
+    const KeptForms& Kept() const { return kept_; }
     bool m_ShowConstantsInDump = false;
     bool m_LeaveBlock = false;
     bool m_InSingleLineIf = false;
@@ -274,16 +272,11 @@ public:
 
     // --- Evaluation registers ----------------------------------------------
     std::int32_t m_ExprDepth = 0;
-    std::int32_t m_EvalWork = 0;
     std::string m_UserSReturn;
     long double m_UserNReturn = 0;
     std::vector<std::string>* m_ParamList = nullptr;  // only while OnUserFunction runs
-    long double m_NumValue = 0;
-    TextRegister m_TokenText;
-    std::int32_t m_Token = tok::None;
-    std::int32_t m_ValueType = tok::None;
-    std::int32_t m_SavedToken = tok::None;
-    EvalFlags m_EvalFlags;
+    // The current token, where it lies, and the value read or made last.
+    TRegisters m_Reg;
 
     // --- Token table -----------------------------------------------------------
     std::string m_TokenTableUpper;
@@ -295,7 +288,6 @@ public:
     std::optional<LineList> m_ScriptLines;  // the run's lines; tokenised by the pre-pass
     std::optional<LineList> m_SourceLines;  // source lines; objects: run-text end of each tokenised line
     std::int32_t m_CurrentLine = 1;
-    std::int32_t m_TextPos = 1;
     std::int32_t m_RunTextLength = 0;
     std::string m_RunText;
     bool m_Tokenising = false;
@@ -310,7 +302,6 @@ public:
     SymbolList m_Labels;
     SymbolList m_Variables;
     SymbolList m_Functions;
-    TERP_SYMBOL_TAG* m_CurrentSymbol = nullptr;
     // The description a failing host-interface member reports.
     std::string m_ErrorInfo;
 
@@ -383,8 +374,6 @@ private:
     bool stepAgain_ = false;   // a jump back happened: the next line steps even if it is the same
     int exprNesting_ = 0;
     int blockNesting_ = 0;
-    int tokenStart_ = 1;       // where the scan of the current token began
-    int lineEndPos_ = 0;       // CR of the line end the last fetch read; 0 when it read none
     bool skipping_ = false;    // tokens are only skipped: array cells are not resolved
     bool resolveCellsInDeclaration_ = false;  // a declaration initialiser reads array cells
     std::unordered_map<int, TERP_SYMBOL_TAG*> functionsByOrdinal_;
@@ -396,7 +385,6 @@ private:
     // within an argument has texts of its own.
     int hostCallDepth_ = 0;
     std::deque<std::vector<std::string>> hostArguments_;
-    int previousToken_ = tok::None;  // the token current when GetToken was entered
 
     // Lexer helpers.
     void PutBackChar();
@@ -423,13 +411,15 @@ private:
     bool CheckSymbolsPass();
     bool CheckCallSites(const std::vector<int>& callSites);
     void LoadScriptThroughFile();
-    // Inline: every block's end and every loop's round rewinds.
+    // A move within the run text, which keeps what was kept of it. Inline:
+    // every block's end and every loop's round rewinds.
     void RewindTo(int position) {
         ++jumps_;
-        m_TextPos = position == 0 ? 1 : position;
-        if (m_TextPos == 1) RestartRunText();
-        m_CurrentLine = LineAt(m_TextPos);
+        m_Reg.TextPos = position == 0 ? 1 : position;
+        m_CurrentLine = LineAt(m_Reg.TextPos);
     }
+    // Makes the run text anew from the run's lines, which a pass of the
+    // pre-pass has laid out, and goes to its start.
     void RestartRunText();
     void RebuildLineOffsets();
     bool DeclareLabel();
@@ -444,59 +434,33 @@ private:
     bool PreSwitch();
     bool FindClosing(int opener, int closer, int& closerPos);
     bool SkipToLineEnd() {
-        while (FetchSkipping() && m_Token != tok::EndOfLine) {
+        while (FetchSkipping() && m_Reg.Token != tok::EndOfLine) {
         }
         return !m_StopRequested;
     }
     void ReportErrorAt(int position, const std::string& message);
 
-    // What a scan at a position of the run text found.
-    struct CachedToken {
-        std::int32_t token = tok::None;
-        std::int32_t end = 0;      // the text position after the token
-        std::int32_t lineEnd = 0;  // lineEndPos_ after it
-        bool codeProduced = false;
-        // A string literal's or a word's text: its index in the kept token
-        // texts, so that the many tokens without one take no room for it.
-        std::int32_t text = -1;
-        TERP_SYMBOL_TAG* symbol = nullptr;  // a variable or label reference
-        long double number = 0;
-    };
     int FindLineOfOffset(int position) const;
     void MakeLineTable();
     // What the run text and its tables by position hold, counted in m_Memory.
     std::uint64_t runTextHeld_ = 0;
     bool TokenCacheUsable() const {
         return m_TranslateLines && !m_Tokenising && !m_ReadingSource && m_RunTextLength > 0 &&
-               kept_.tokenIndex.size() == static_cast<std::size_t>(m_RunTextLength) + 2;
-    }
-    // Inline, with FetchToken: the evaluator's fetch from the cache is the hot
-    // path of every loop.
-    const CachedToken* FindCachedToken(int start) const {
-        if (start < 1 || start > m_RunTextLength) return nullptr;
-        const std::int32_t index = kept_.tokenIndex[static_cast<std::size_t>(start)];
-        return index < 0 ? nullptr : &kept_.tokens[static_cast<std::size_t>(index)];
+               kept_.CoversText(m_RunTextLength);
     }
     void CacheToken(int start, bool codeProduced);
     bool UseCachedToken(const CachedToken& cached, int start, bool codeMeansFalse) {
-        m_Token = cached.token;
-        m_TextPos = cached.end;
-        tokenStart_ = start;
-        lineEndPos_ = cached.lineEnd;
+        m_Reg.CommitToken(cached.token, start, cached.end, cached.lineEnd);
         switch (cached.token) {
         case tok::StringLiteral:
         case tok::None:
-            m_TokenText = kept_.tokenTexts[static_cast<std::size_t>(cached.text)];
+            m_Reg.TokenText = kept_.TextOf(cached);
             break;
         case tok::NumberLiteral:
-            m_NumValue = cached.number;
+            m_Reg.NumValue = cached.number;
             break;
         case tok::SymbolRef:
-            m_CurrentSymbol = cached.symbol;
-            if (cached.symbol->SymKind == tok::NumberDecl)
-                m_NumValue = cached.symbol->SymValue;
-            else if (cached.symbol->SymKind == tok::StringDecl)
-                m_TokenText = cached.symbol->SymText;
+            m_Reg.CommitReference(cached.symbol);
             break;
         default:
             break;
@@ -511,7 +475,7 @@ private:
     // resolved), also past an END. Inline: every skip over lines fetches so.
     bool FetchSkipping() {
         // GetToken does not move past an END; a skip must.
-        if (m_Token == tok::End) m_Token = tok::None;
+        if (m_Reg.Token == tok::End) m_Reg.Token = tok::None;
         skipping_ = true;
         const bool produced = GetToken();
         skipping_ = false;
@@ -522,11 +486,11 @@ private:
     // GetToken inside an expression, where an unknown word is an error.
     bool FetchToken() {
         const CachedToken* cached =
-            !m_StopRequested && m_Token != tok::End && TokenCacheUsable() ? FindCachedToken(m_TextPos) : nullptr;
+            !m_StopRequested && m_Reg.Token != tok::End && TokenCacheUsable() ? kept_.TokenAt(m_Reg.TextPos) : nullptr;
         if (!cached) return FetchScannedToken();
-        previousToken_ = m_Token;
-        const bool produced = UseCachedToken(*cached, m_TextPos, false);
-        return m_Token == tok::None && !m_StopRequested ? ReportUndefinedWord() : produced;
+        m_Reg.PreviousToken = m_Reg.Token;
+        const bool produced = UseCachedToken(*cached, m_Reg.TextPos, false);
+        return m_Reg.Token == tok::None && !m_StopRequested ? ReportUndefinedWord() : produced;
     }
     bool FetchScannedToken();
     bool ReportUndefinedWord();
@@ -546,21 +510,6 @@ private:
     void GoOnAfterOperand();
     bool ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<std::string>& params);
 
-    // In the tables kept by position: a position not looked at yet, and one
-    // where nothing is kept.
-    static constexpr std::int32_t kNotLookedAt = -1;
-    static constexpr std::int32_t kNothingKept = -2;
-    // What the run loop keeps of a line it has read before, by the line's
-    // start: an assignment runs from its translated form, a line that starts
-    // with a statement keyword has that keyword fetched without
-    // reading it again.
-    struct KeptLine {
-        enum class Kind : std::uint8_t { NotLookedAt, General, Assignment, Keyword };
-        Kind kind = Kind::NotLookedAt;
-        std::int32_t token = 0;    // the keyword
-        std::int32_t end = 0;      // the text position after it
-        std::int32_t lineEnd = 0;  // lineEndPos_ after its fetch
-    };
     enum class LineRun { NotRun, Ran, KeywordFetched };
     // At a line start with the line end before it current, in run mode: runs
     // the line's assignment (Ran), or fetches its keyword for the dispatch
@@ -569,42 +518,7 @@ private:
     // as at the start of a block's body.
     LineRun RunKeptLine(bool atBlockStart);
     KeptLine KeptLineAt(int position);
-    static void SetKeptKeyword(KeptLine& kept, const CachedToken& keyword);
 
-    // The body of a block (a loop's, a branch's, a CASE's or a subroutine's)
-    // as far as its lines were read before: each line runs from what was kept
-    // of it, without the run loop's dispatch, up to the keyword that closes
-    // the body, or up to the first line the run loop must read, from which
-    // the run loop goes on.
-    struct BodyLine {
-        // General: a line the run loop's own dispatch runs.
-        enum class Kind : std::uint8_t { Translated, Statement, General };
-        Kind kind = Kind::General;
-        TranslatedStatement* translated = nullptr;  // Translated
-        KeptLine keyword;                           // Statement: IF, WHILE, FOR, SWITCH or GOSUB
-        std::int32_t next = 0;  // where the next line starts once this one has run to its end
-        std::int32_t line = 0;  // the line StepLine finds at the line's first token
-        // The line starts with an array cell, whose subscripts the run loop
-        // reads before the dispatch steps: only at the start of a body, where
-        // the line end before it steps first, does the step come first.
-        bool startsWithCell = false;
-    };
-    struct Body {
-        std::vector<BodyLine> lines;
-        bool closed = false;  // the closing keyword's line follows the lines
-        KeptLine closer;
-        std::int32_t closerLine = 0;  // the line StepLine finds after its fetch
-        bool assignmentsOnly = false;  // closed, and every line an assignment
-    };
-    static constexpr std::int32_t kSeenOnce = -4;
-    // In the table of translated statements: a statement that ran once, as
-    // kSeenAt less the jumps made before that run. A line runs again only
-    // after a jump (a rewind, a loop's round, a GOTO, a subroutine), so a
-    // statement is translated when it is asked for after a later jump, and
-    // the several asks of one run (the kept line's, the dispatch's) count once.
-    static constexpr std::int32_t kSeenAt = -8;
-    static constexpr std::uint32_t kJumpMask = 0x3FFFFFFF;
-    static bool RanOnce(std::int32_t index) { return index <= kSeenAt; }
     std::int32_t SeenNow() const { return kSeenAt - static_cast<std::int32_t>(jumps_ & kJumpMask); }
     std::uint32_t jumps_ = 0;  // jumps the run has made, counted to tell one run of a line from the next
     // RunBlock(true, false) at the start of a body, with the line end before
@@ -614,12 +528,9 @@ private:
     // reads its lines); null when it has none. Inline for a body made before:
     // every round of a loop asks for its body.
     const Body* BodyAt(int position) {
-        if (position >= 0 && static_cast<std::size_t>(position) < kept_.bodyIndex.size()) {
-            const std::int32_t index = kept_.bodyIndex[static_cast<std::size_t>(position)];
-            if (index >= 0) return &kept_.bodies[static_cast<std::size_t>(index)];
-            if (index == kNothingKept) return nullptr;
-        }
-        return FindBody(position);
+        const std::int32_t index = kept_.BodyMark(position);
+        if (index >= 0) return &kept_.BodyOf(index);
+        return index == kNothingKept ? nullptr : FindBody(position);
     }
     const Body* FindBody(int position);
     Body MakeBody(int position);
@@ -675,16 +586,11 @@ private:
         // the keyword after it, leave these registers so.
         if (atBlockStart) {
             m_InSingleLineIf = false;
-            m_ValueType = tok::None;
-            m_SavedToken = tok::None;
-            m_EvalFlags.Assignable = true;
-            m_EvalFlags.AfterSeparator = false;
+            m_Reg.CommitKind(tok::None);
+            m_Reg.CommitStatementStart();
         }
-        previousToken_ = m_Token;
-        m_Token = kept.token;
-        tokenStart_ = m_TextPos;
-        m_TextPos = kept.end;
-        lineEndPos_ = kept.lineEnd;
+        m_Reg.PreviousToken = m_Reg.Token;
+        m_Reg.CommitToken(kept.token, m_Reg.TextPos, kept.end, kept.lineEnd);
     }
 
     friend class LineTranslator;
@@ -708,27 +614,25 @@ private:
     // dispatch: the line end leaves the value's kind and flags as it does
     // there.
     void EvalLineEnd() {
-        if (m_Token != tok::EndOfLine || m_StopRequested || exprNesting_ >= kMaxExpressionNesting) {
+        if (m_Reg.Token != tok::EndOfLine || m_StopRequested || exprNesting_ >= kMaxExpressionNesting) {
             EvalExpression(false);
             return;
         }
-        if (m_ValueType == tok::None) m_SavedToken = tok::None;
-        m_EvalFlags.AfterSeparator = false;
-        m_EvalFlags.Assignable = true;
+        if (m_Reg.ValueType == tok::None) m_Reg.SavedToken = tok::None;
+        m_Reg.CommitStatementStart();
     }
     // LineOfOffset, answered inline from the table of the run's positions.
     int LineAt(int position) {
-        if (m_ScriptLines && !m_Tokenising && position >= 1 &&
-            static_cast<std::size_t>(position) < kept_.lineOfPosition.size())
-            return kept_.lineOfPosition[static_cast<std::size_t>(position)];
+        if (m_ScriptLines && !m_Tokenising)
+            if (const int line = kept_.LineOf(position)) return line;
         return LineOfOffset(position);
     }
 
     // Run-loop helpers.
     void RunScript();
     void Prime() {
-        m_Token = tok::EndOfLine;
-        m_ValueType = tok::None;
+        m_Reg.Token = tok::EndOfLine;
+        m_Reg.ValueType = tok::None;
         EvalLineEnd();
     }
     void FinishBlock(int position) {
@@ -758,13 +662,11 @@ private:
     // A bound that is one number or one NUMBER variable reads as the
     // evaluator would leave it; inline, as every round of a loop reads it.
     double ReadForBound(const ForBound& bound) {
-        if (bound.variable) {
-            m_CurrentSymbol = bound.variable;
-            m_NumValue = bound.variable->SymValue;
-        } else {
-            m_NumValue = bound.number;
-        }
-        return static_cast<double>(m_NumValue);
+        if (bound.variable)
+            m_Reg.CommitReference(bound.variable);
+        else
+            m_Reg.NumValue = bound.number;
+        return static_cast<double>(m_Reg.NumValue);
     }
     bool CaseMatch(const SwitchValue& value);
     bool CasePartMatches(const SwitchValue& value);
@@ -773,51 +675,6 @@ private:
     bool RunTranslatedCaseItem();
     bool PrintEndsWithNewline();
 
-    // The search of a SWITCH for its CASE passes over the lines between one
-    // CASE, DEFAULT or ENDSWITCH and the next. A pass over tokens all read
-    // before is kept by the position where it starts, as the tokens that
-    // leave their mark on the registers (the last to set the number, the
-    // text and the symbol, in text order) and the one it stops at; a later
-    // pass from there replays only those.
-    struct CaseLimitJump {
-        std::array<std::int32_t, 4> replay{};  // token starts, the stopping token last
-        int count = 0;
-        int previousToken = 0;
-    };
-    // A SWITCH on a number whose CASE items are single numbers finds its
-    // CASE in a table: for the first CASE the value matches, and last for
-    // none, what the search leaves. The registers are set as the search
-    // would set them by replaying the tokens that set them last (a token
-    // start) and the test of the last CASE tested (the CASE's start).
-    struct CaseOutcome {
-        std::array<std::int32_t, 4> replay{};
-        std::array<bool, 4> isTest{};
-        std::array<std::int32_t, 4> tokenBefore{};  // the token current before each replayed one
-        int count = 0;
-        std::int32_t token = 0;  // the state the search ends in
-        std::int32_t end = 0;
-        std::int32_t tokenStart = 0;
-        std::int32_t lineEnd = 0;
-        std::int32_t previousToken = 0;
-    };
-    struct CaseTable {
-        std::vector<double> values;  // the CASE items, in text order
-        std::vector<CaseOutcome> outcomes;  // one per value, then one for no match when the table is complete
-        bool complete = false;
-    };
-    // What a SWITCH keeps between its runs.
-    struct KeptSwitch {
-        // Whether the value's translated form serves: 1 yes, -1 no, 0 not known.
-        std::int8_t valueTranslated = 0;
-        // How far a search has read from the line after the SWITCH: only what
-        // a search has read may be read for the table.
-        std::int32_t searchReach = 0;
-        // The reach the table was made at, and whether a search that reads
-        // further could make it longer.
-        std::int32_t tableReach = 0;
-        bool tableFinal = false;
-        CaseTable table;
-    };
     // The record of the SWITCH whose keyword ends at `start`, made at its
     // first run; null where nothing is kept.
     KeptSwitch* KeptSwitchAt(int start);
@@ -850,50 +707,7 @@ private:
     // pass when it can be replayed; false, as FetchSkipping, at the end.
     bool FetchToCaseLimitKeepingIt();
 
-    // What the run keeps of its text from the first runs of its statements,
-    // by the text position where each starts. Each index table holds, by
-    // position, an index into its list or a mark (kNotLookedAt, kNothingKept,
-    // kSeenOnce, kSeenAt and below; only -1 in the tables of tokens, SWITCHes and
-    // CASE searches).
-    // One object, reset with every run text.
-    struct KeptForms {
-        std::vector<CachedToken> tokens;
-        std::vector<std::string> tokenTexts;
-        std::vector<std::int32_t> tokenIndex;
-        // Statements translated on their second run (the evaluator reads the
-        // first): an assignment line, or the condition after IF or WHILE, or
-        // a CASE item.
-        std::vector<std::unique_ptr<TranslatedStatement>> translated;
-        std::vector<std::int32_t> translatedIndex;
-        // A kept line's kind; a keyword's token and the positions after it
-        // are those of the token kept at the line's start.
-        std::vector<KeptLine::Kind> lines;
-        std::deque<Body> bodies;
-        std::vector<std::int32_t> bodyIndex;
-        // By the position after SWITCH.
-        std::deque<KeptSwitch> switches;
-        std::vector<std::int32_t> switchIndex;
-        std::vector<CaseLimitJump> caseLimitJumps;
-        std::vector<std::int32_t> caseLimitJumpIndex;
-        // The block record found at a position; made on the first look-up,
-        // and cleared with the records too.
-        std::vector<TERP_SYMBOL_TAG*> blockAt;
-        // The line of every position of the run text, which every dispatch
-        // asks for; made on the first look-up after the pre-pass has laid
-        // the lines out, and cleared whenever it lays them out anew.
-        std::vector<std::int32_t> lineOfPosition;
-
-        // Empties every table kept from statements for a run text of
-        // `length` characters; the line table stays, as it follows the lines,
-        // not the text. The tables of bodies, SWITCHes and CASE searches,
-        // which only some scripts use, are made by their first use.
-        void Reset(int length);
-        std::int32_t& Slot(std::vector<std::int32_t>& table, int position, std::int32_t empty) {
-            if (table.empty()) table.assign(positions, empty);
-            return table[static_cast<std::size_t>(position)];
-        }
-        std::size_t positions = 0;
-    };
+    // What the run keeps of its text, from the first runs of its statements.
     KeptForms kept_;
 };
 

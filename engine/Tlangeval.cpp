@@ -12,7 +12,7 @@
 namespace pevox {
 
 bool TLangEngine::IsCallToken(int token) const {
-    const int code = token == -1 ? m_Token : token;
+    const int code = token == -1 ? m_Reg.Token : token;
     if (code > tok::Separator) return true;
     if (code < 0) return false;
     const bool letterOrDigit = (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
@@ -21,7 +21,7 @@ bool TLangEngine::IsCallToken(int token) const {
 }
 
 int TLangEngine::OperatorPrecedence(int token) const {
-    const int code = token == -1 ? m_Token : token;
+    const int code = token == -1 ? m_Reg.Token : token;
     const int precedence = OperatorPrecedenceCode(code);
     if (precedence >= 0) return precedence;
     return IsCallToken(code) ? 0 : 9;
@@ -29,14 +29,14 @@ int TLangEngine::OperatorPrecedence(int token) const {
 
 bool TLangEngine::IsNonNumericValue(int kind) const {
     if (kind == tok::SymbolRef) {
-        return !m_CurrentSymbol ||
-               (m_CurrentSymbol->SymKind != tok::NumberDecl && m_CurrentSymbol->SymKind != tok::NumericArray);
+        return !m_Reg.CurrentSymbol ||
+               (m_Reg.CurrentSymbol->SymKind != tok::NumberDecl && m_Reg.CurrentSymbol->SymKind != tok::NumericArray);
     }
     return kind != tok::NumberLiteral && kind != tok::NumberDecl && kind != tok::NumericArray;
 }
 
 bool TLangEngine::IsRelationalToken() const {
-    switch (m_Token) {
+    switch (m_Reg.Token) {
     case tok::Less: case tok::Greater: case tok::Equal: case tok::GreaterEqual: case tok::LessEqual:
     case tok::NotEqual:
         return true;
@@ -47,8 +47,8 @@ bool TLangEngine::IsRelationalToken() const {
 
 bool TLangEngine::IsNonStringValue(int kind) const {
     if (kind == tok::SymbolRef) {
-        return !m_CurrentSymbol ||
-               (m_CurrentSymbol->SymKind != tok::StringDecl && m_CurrentSymbol->SymKind != tok::StringArray);
+        return !m_Reg.CurrentSymbol ||
+               (m_Reg.CurrentSymbol->SymKind != tok::StringDecl && m_Reg.CurrentSymbol->SymKind != tok::StringArray);
     }
     return kind != tok::StringLiteral && kind != tok::StringDecl && kind != tok::StringArray;
 }
@@ -101,11 +101,11 @@ const char* const kSubtractStrings = "Cannot subtract strings";
 }  // namespace
 
 bool TLangEngine::EvalStep(bool fetchFirst) {
-    const int position = m_TextPos;
-    const int token = m_Token;
+    const int position = m_Reg.TextPos;
+    const int token = m_Reg.Token;
     EvalExpression(fetchFirst);
     if (m_StopRequested) return false;
-    if (!fetchFirst && m_TextPos == position && m_Token == token && !IsTerminator()) {
+    if (!fetchFirst && m_Reg.TextPos == position && m_Reg.Token == token && !IsTerminator()) {
         ReportError("Syntax error in expression");
         return false;
     }
@@ -119,56 +119,56 @@ void TLangEngine::EvalExpression(bool fetchFirst) {
         return;
     }
     if (m_StopRequested) {
-        m_Token = tok::EndOfLine;
+        m_Reg.Token = tok::EndOfLine;
         return;
     }
-    if ((fetchFirst || m_Token == tok::None) && !FetchToken()) return;
-    if (IsOperator()) m_EvalWork = OperatorPrecedence();
-    if (m_Token >= tok::HostCallBase) {
+    if ((fetchFirst || m_Reg.Token == tok::None) && !FetchToken()) return;
+    if (IsOperator()) m_Reg.EvalWork = OperatorPrecedence();
+    if (m_Reg.Token >= tok::HostCallBase) {
         CallUserFunction();
         if (m_StopRequested) return;
         // The arguments have changed the kind; the call's value is what follows.
-        m_ValueType = m_SavedToken;
-        if (OperatorPrecedence(PeekToken()) < m_EvalWork) EvalExpression(false);
+        m_Reg.ValueType = m_Reg.SavedToken;
+        if (OperatorPrecedence(PeekToken()) < m_Reg.EvalWork) EvalExpression(false);
         return;
     }
-    if (m_ValueType == tok::None) m_SavedToken = tok::None;
-    switch (m_Token) {
+    if (m_Reg.ValueType == tok::None) m_Reg.SavedToken = tok::None;
+    switch (m_Reg.Token) {
     case tok::StringLiteral:
     case tok::NumberLiteral:
-        m_SavedToken = m_Token;
-        m_EvalFlags = EvalFlags();
-        if (m_ValueType == tok::None) m_ValueType = m_Token;
+        m_Reg.SavedToken = m_Reg.Token;
+        m_Reg.Flags = EvalFlags();
+        if (m_Reg.ValueType == tok::None) m_Reg.ValueType = m_Reg.Token;
         EvalExpression(true);
         break;
     case tok::SymbolRef:
-        m_SavedToken = tok::SymbolRef;
-        if (m_CurrentSymbol && m_CurrentSymbol->SymIsConstant) m_EvalFlags.Assignable = false;
-        if (m_ValueType == tok::None) m_ValueType = tok::SymbolRef;
-        m_EvalFlags.AfterSeparator = false;
+        m_Reg.SavedToken = tok::SymbolRef;
+        if (m_Reg.CurrentSymbol && m_Reg.CurrentSymbol->SymIsConstant) m_Reg.Flags.Assignable = false;
+        if (m_Reg.ValueType == tok::None) m_Reg.ValueType = tok::SymbolRef;
+        m_Reg.Flags.AfterSeparator = false;
         EvalExpression(true);
         break;
     case tok::Then:
     case tok::EndOfLine:
     case tok::CloseParen:
     case tok::Else:
-        m_EvalFlags.AfterSeparator = false;
-        m_EvalFlags.Assignable = m_Token != tok::CloseParen;
-        if (m_ValueType == tok::None) m_ValueType = m_SavedToken;
+        m_Reg.Flags.AfterSeparator = false;
+        m_Reg.Flags.Assignable = m_Reg.Token != tok::CloseParen;
+        if (m_Reg.ValueType == tok::None) m_Reg.ValueType = m_Reg.SavedToken;
         return;
     case tok::Comma:
     case tok::To:
     case tok::Step:
     case tok::Case:
-        m_EvalFlags.Assignable = true;
-        m_EvalFlags.AfterSeparator = true;
+        m_Reg.Flags.Assignable = true;
+        m_Reg.Flags.AfterSeparator = true;
         return;
     case tok::End:
         return;
     case tok::Dump:
         DumpVariables();
         if (m_StopRequested) return;
-        m_Token = tok::EndOfLine;
+        m_Reg.Token = tok::EndOfLine;
         EvalExpression(false);
         break;
     case tok::OpenParen:
@@ -202,7 +202,7 @@ void TLangEngine::EvalExpression(bool fetchFirst) {
     case tok::And:
     case tok::Or:
         if (fetchFirst) return;
-        if (IsNonNumericValue(m_ValueType)) {
+        if (IsNonNumericValue(m_Reg.ValueType)) {
             ReportError(kLogicalTypes);
             return;
         }
@@ -216,65 +216,65 @@ void TLangEngine::EvalExpression(bool fetchFirst) {
         EvalIncrement();
         break;
     default:
-        if (IsBuiltinCode(m_Token)) {
+        if (IsBuiltinCode(m_Reg.Token)) {
             EvalBuiltin();
             if (m_StopRequested) return;
-            m_SavedToken = m_Token;
-            if (OperatorPrecedence(PeekToken()) < m_EvalWork) EvalExpression(false);
+            m_Reg.SavedToken = m_Reg.Token;
+            if (OperatorPrecedence(PeekToken()) < m_Reg.EvalWork) EvalExpression(false);
             break;
         }
-        if (m_ValueType == tok::None) m_ValueType = m_SavedToken;
+        if (m_Reg.ValueType == tok::None) m_Reg.ValueType = m_Reg.SavedToken;
         return;
     }
-    m_ValueType = m_SavedToken;
+    m_Reg.ValueType = m_Reg.SavedToken;
 }
 
 // After an operand that an evaluator call read (a parenthesis, a call, a
 // sign, NOT) the next token may already be current. A product operator there
 // applies to the result at once; any other operator belongs to the caller.
 void TLangEngine::GoOnAfterOperand() {
-    if (!IsOperator() || IsProductOperator(m_Token)) EvalExpression(false);
+    if (!IsOperator() || IsProductOperator(m_Reg.Token)) EvalExpression(false);
 }
 
 bool TLangEngine::EvalSign(bool fetchFirst) {
-    const bool unary = m_SavedToken == tok::OperandExpected || m_SavedToken == tok::OpenParen ||
-                       m_SavedToken == tok::None || m_EvalFlags.AfterSeparator;
-    m_EvalFlags.Assignable = false;
+    const bool unary = m_Reg.SavedToken == tok::OperandExpected || m_Reg.SavedToken == tok::OpenParen ||
+                       m_Reg.SavedToken == tok::None || m_Reg.Flags.AfterSeparator;
+    m_Reg.Flags.Assignable = false;
     if (!unary) {
         if (fetchFirst) return false;
         EvalArithmetic();
         return true;
     }
-    if (m_Token == tok::Plus) {
+    if (m_Reg.Token == tok::Plus) {
         EvalExpression(true);
         return true;
     }
     FetchToken();
     if (IsTerminator() || IsCallToken()) {
-        m_SavedToken = tok::None;
+        m_Reg.SavedToken = tok::None;
         EvalExpression(false);
         if (m_StopRequested) return true;
-        if (IsNonNumericValue(m_SavedToken)) {
+        if (IsNonNumericValue(m_Reg.SavedToken)) {
             ReportError(kNegation);
             return true;
         }
-        m_NumValue = -m_NumValue;
+        m_Reg.NumValue = -m_Reg.NumValue;
         return false;
     }
-    m_SavedToken = m_Token;
-    if (IsNonNumericValue(m_Token)) {
+    m_Reg.SavedToken = m_Reg.Token;
+    if (IsNonNumericValue(m_Reg.Token)) {
         ReportError(kNegation);
         return true;
     }
-    m_NumValue = -m_NumValue;
+    m_Reg.NumValue = -m_Reg.NumValue;
     return false;
 }
 
 void TLangEngine::EvalArithmetic() {
-    m_EvalFlags.Assignable = false;
-    const bool minus = m_Token == tok::Minus;
+    m_Reg.Flags.Assignable = false;
+    const bool minus = m_Reg.Token == tok::Minus;
     Operand left;
-    if (!TakeLeftOperand(m_SavedToken, m_CurrentSymbol, m_NumValue, m_TokenText, left)) {
+    if (!TakeLeftOperand(m_Reg.SavedToken, m_Reg.CurrentSymbol, m_Reg.NumValue, m_Reg.TokenText, left)) {
         ReportError("Misplaced operator");
         return;
     }
@@ -285,25 +285,25 @@ void TLangEngine::EvalArithmetic() {
     // A text on the left is held while the right operand is evaluated, and
     // the join must fit beside it.
     const RunMemory::Pending leftHeld(m_Memory, left.text.size());
-    m_SavedToken = tok::OperandExpected;
+    m_Reg.SavedToken = tok::OperandExpected;
     FetchToken();
     if (IsTerminator()) {
         ReportError("Expected Value");
         return;
     }
-    if (m_Token == tok::OpenParen) {
+    if (m_Reg.Token == tok::OpenParen) {
         EvalSubExpression(false);
-        EvalExpression(m_Token == tok::Separator);
+        EvalExpression(m_Reg.Token == tok::Separator);
     } else {
         // A sign after the operator makes the operand signed: 1 - -3, 1 + +3.
-        if (m_Token != tok::Minus && m_Token != tok::Plus) m_SavedToken = m_Token;
+        if (m_Reg.Token != tok::Minus && m_Reg.Token != tok::Plus) m_Reg.SavedToken = m_Reg.Token;
         EvalExpression(false);
         // A negated operand leaves its own token current: the products after it
         // still belong to the right operand.
-        if (!m_StopRequested && IsValueToken(m_Token)) EvalExpression(false);
+        if (!m_StopRequested && IsValueToken(m_Reg.Token)) EvalExpression(false);
     }
     if (m_StopRequested) return;
-    int rightKind = m_SavedToken;
+    int rightKind = m_Reg.SavedToken;
     if (rightKind == tok::SymbolRef) rightKind = IsNonNumericValue(rightKind) ? tok::StringLiteral : tok::NumberLiteral;
     if (rightKind == tok::StringLiteral && minus) {
         ReportError(kSubtractStrings);
@@ -315,21 +315,21 @@ void TLangEngine::EvalArithmetic() {
             ReportError("Type Mismatch");
             return;
         }
-        m_NumValue = minus ? left.number - m_NumValue : left.number + m_NumValue;
-        if (!CheckNumberResult(m_NumValue)) return;
+        m_Reg.NumValue = minus ? left.number - m_Reg.NumValue : left.number + m_Reg.NumValue;
+        if (!CheckNumberResult(m_Reg.NumValue)) return;
     } else if (IsStringKind(left.kind)) {
-        const std::string number = rightKind == tok::NumberLiteral ? FormatFixed18(m_NumValue) : std::string();
-        const std::size_t rightSize = rightKind == tok::NumberLiteral ? number.size() : m_TokenText.size();
+        const std::string number = rightKind == tok::NumberLiteral ? FormatFixed18(m_Reg.NumValue) : std::string();
+        const std::size_t rightSize = rightKind == tok::NumberLiteral ? number.size() : m_Reg.TokenText.size();
         if (!m_Memory.Fits(rightSize)) {
             ReportError(std::string(msg::OutOfMemory));
             return;
         }
         // Built in the register, whose room a loop that extends a text reuses.
         if (rightKind == tok::NumberLiteral) {
-            m_TokenText = left.text;
-            m_TokenText += number;
+            m_Reg.TokenText = left.text;
+            m_Reg.TokenText += number;
         } else {
-            m_TokenText.insert(0, left.text);
+            m_Reg.TokenText.insert(0, left.text);
         }
         rightKind = tok::StringLiteral;
     } else {
@@ -338,13 +338,12 @@ void TLangEngine::EvalArithmetic() {
     }
     // The sum is the operand the next operator takes and the kind the
     // statement sees: a text stays a text ("a" + 1 + 2), a number a number.
-    m_SavedToken = rightKind;
-    m_ValueType = rightKind;
+    m_Reg.CommitKind(rightKind);
 }
 
 void TLangEngine::EvalProduct() {
-    m_EvalFlags.Assignable = false;
-    switch (m_SavedToken) {
+    m_Reg.Flags.Assignable = false;
+    switch (m_Reg.SavedToken) {
     case tok::StringLiteral:
         ReportError("Operator does not work on strings!");
         return;
@@ -360,27 +359,27 @@ void TLangEngine::EvalProduct() {
         ReportError("Misplaced operator");
         return;
     }
-    const long double left = static_cast<double>(m_NumValue);
-    const int op = m_Token;
-    m_SavedToken = tok::OperandExpected;
+    const long double left = static_cast<double>(m_Reg.NumValue);
+    const int op = m_Reg.Token;
+    m_Reg.SavedToken = tok::OperandExpected;
     FetchToken();
     static const char* const kWrongType = "Wrong type in expression";
-    if (IsTerminator() || m_Token == tok::StringLiteral ||
-        (m_Token == tok::SymbolRef && IsNonNumericValue(tok::SymbolRef))) {
+    if (IsTerminator() || m_Reg.Token == tok::StringLiteral ||
+        (m_Reg.Token == tok::SymbolRef && IsNonNumericValue(tok::SymbolRef))) {
         ReportError(kWrongType);
         return;
     }
-    const bool direct = m_Token == tok::NumberLiteral || m_Token == tok::SymbolRef;
+    const bool direct = m_Reg.Token == tok::NumberLiteral || m_Reg.Token == tok::SymbolRef;
     if (!direct) {
         EvalExpression(false);
         if (m_StopRequested) return;
-        if (IsNonNumericValue(m_SavedToken)) {
+        if (IsNonNumericValue(m_Reg.SavedToken)) {
             ReportError(kWrongType);
             return;
         }
     }
-    if (!ApplyProduct(op, left, m_NumValue)) return;
-    m_SavedToken = tok::NumberLiteral;
+    if (!ApplyProduct(op, left, m_Reg.NumValue)) return;
+    m_Reg.SavedToken = tok::NumberLiteral;
     if (direct)
         EvalExpression(false);
     else
@@ -402,14 +401,14 @@ bool TLangEngine::CheckNumberResult(long double value) {
 bool TLangEngine::ApplyProduct(int op, long double left, long double right) {
     switch (op) {
     case tok::Multiply:
-        m_NumValue = left * right;
-        return CheckNumberResult(m_NumValue);
+        m_Reg.NumValue = left * right;
+        return CheckNumberResult(m_Reg.NumValue);
     case tok::Divide:
-        m_NumValue = Quotient(left, right);
-        return CheckNumberResult(m_NumValue);
+        m_Reg.NumValue = Quotient(left, right);
+        return CheckNumberResult(m_Reg.NumValue);
     case tok::Power:
-        m_NumValue = Power(left, right);
-        return CheckNumberResult(m_NumValue);
+        m_Reg.NumValue = Power(left, right);
+        return CheckNumberResult(m_Reg.NumValue);
     default:
         break;
     }
@@ -419,19 +418,19 @@ bool TLangEngine::ApplyProduct(int op, long double left, long double right) {
         ReportError("Number out of range for integer operation");
         return false;
     }
-    m_NumValue = static_cast<long double>(op == tok::IntDivide ? WholeQuotient(*a, *b) : WholeRemainder(*a, *b));
+    m_Reg.NumValue = static_cast<long double>(op == tok::IntDivide ? WholeQuotient(*a, *b) : WholeRemainder(*a, *b));
     return true;
 }
 
 void TLangEngine::EvalComparison() {
-    m_EvalFlags.Assignable = true;
+    m_Reg.Flags.Assignable = true;
     Operand left;
-    if (!TakeLeftOperand(m_SavedToken, m_CurrentSymbol, m_NumValue, m_TokenText, left)) {
+    if (!TakeLeftOperand(m_Reg.SavedToken, m_Reg.CurrentSymbol, m_Reg.NumValue, m_Reg.TokenText, left)) {
         ReportError("Wrong Type in relational comparison!");
         return;
     }
-    const int op = m_Token;
-    m_SavedToken = tok::OperandExpected;
+    const int op = m_Reg.Token;
+    m_Reg.SavedToken = tok::OperandExpected;
     FetchToken();
     if (IsTerminator()) {
         PutBackToken();
@@ -442,7 +441,7 @@ void TLangEngine::EvalComparison() {
         if (!EvalStep(false)) return;
     // The right side's family: 1 numeric, 2 text, 0 neither.
     int rightFamily;
-    switch (m_SavedToken) {
+    switch (m_Reg.SavedToken) {
     case tok::NumberLiteral: rightFamily = 1; break;
     case tok::StringLiteral: rightFamily = 2; break;
     case tok::SymbolRef:
@@ -466,11 +465,11 @@ void TLangEngine::EvalComparison() {
     // are equal whatever precision produced them.
     int order;
     if (numeric) {
-        const double right = static_cast<double>(m_NumValue);
+        const double right = static_cast<double>(m_Reg.NumValue);
         order = left.number < right ? -1 : left.number > right ? 1 : 0;
         if (std::isnan(left.number) || std::isnan(right)) order = 2;  // unordered: only "<>" holds
     } else {
-        order = left.text.compare(m_TokenText);
+        order = left.text.compare(m_Reg.TokenText);
         order = order < 0 ? -1 : order > 0 ? 1 : 0;
     }
     bool holds = false;
@@ -483,119 +482,117 @@ void TLangEngine::EvalComparison() {
     case tok::NotEqual: holds = order != 0; break;
     default: break;
     }
-    m_NumValue = holds ? 1 : 0;
-    m_SavedToken = tok::NumberLiteral;
+    m_Reg.NumValue = holds ? 1 : 0;
+    m_Reg.SavedToken = tok::NumberLiteral;
 }
 
 void TLangEngine::EvalNot() {
-    m_EvalFlags.Assignable = false;
+    m_Reg.Flags.Assignable = false;
     FetchToken();
-    if (m_Token == tok::NumberLiteral || m_Token == tok::SymbolRef) {
-        if (IsNonNumericValue(m_Token)) {
+    if (m_Reg.Token == tok::NumberLiteral || m_Reg.Token == tok::SymbolRef) {
+        if (IsNonNumericValue(m_Reg.Token)) {
             ReportError(kNot);
             return;
         }
-        m_NumValue = m_NumValue == 0 ? 1 : 0;
-        m_SavedToken = tok::NumberLiteral;
-        if (m_ValueType == tok::None) m_ValueType = tok::NumberLiteral;
+        m_Reg.NumValue = m_Reg.NumValue == 0 ? 1 : 0;
+        m_Reg.SavedToken = tok::NumberLiteral;
+        if (m_Reg.ValueType == tok::None) m_Reg.ValueType = tok::NumberLiteral;
         EvalExpression(true);
         return;
     }
-    m_SavedToken = tok::None;
+    m_Reg.SavedToken = tok::None;
     EvalExpression(false);
     if (m_StopRequested) return;
-    if (IsNonNumericValue(m_SavedToken)) {
+    if (IsNonNumericValue(m_Reg.SavedToken)) {
         ReportError(kNot);
         return;
     }
-    m_NumValue = m_NumValue == 0 ? 1 : 0;
-    m_SavedToken = tok::NumberLiteral;
-    if (m_ValueType == tok::None) m_ValueType = tok::NumberLiteral;
+    m_Reg.NumValue = m_Reg.NumValue == 0 ? 1 : 0;
+    m_Reg.SavedToken = tok::NumberLiteral;
+    if (m_Reg.ValueType == tok::None) m_Reg.ValueType = tok::NumberLiteral;
     GoOnAfterOperand();
 }
 
 void TLangEngine::EvalLogical() {
-    const int op = m_Token;
-    const bool left = m_NumValue != 0;
+    const int op = m_Reg.Token;
+    const bool left = m_Reg.NumValue != 0;
     // A sign that opens the right side is its sign: 2 AND -2 is 1.
-    m_SavedToken = tok::OperandExpected;
+    m_Reg.SavedToken = tok::OperandExpected;
     FetchToken();
     if (IsTerminator()) {
         ReportError("No statement following logical operator");
         return;
     }
-    m_EvalFlags.Assignable = false;
+    m_Reg.Flags.Assignable = false;
     while (!IsTerminator())
         if (!EvalStep(false)) return;
-    if (IsNonNumericValue(m_ValueType)) {
+    if (IsNonNumericValue(m_Reg.ValueType)) {
         ReportError(kLogicalTypes);
         return;
     }
-    const bool right = m_NumValue != 0;
-    m_NumValue = (op == tok::And ? left && right : left || right) ? 1 : 0;
-    m_SavedToken = tok::NumberLiteral;
-    m_ValueType = tok::NumberLiteral;
+    const bool right = m_Reg.NumValue != 0;
+    m_Reg.NumValue = (op == tok::And ? left && right : left || right) ? 1 : 0;
+    m_Reg.CommitKind(tok::NumberLiteral);
     EvalExpression(false);
 }
 
 void TLangEngine::EvalParenthesis() {
-    const int level = m_EvalWork;
+    const int level = m_Reg.EvalWork;
     EvalSubExpression(false);
-    if (m_StopRequested || m_Token == tok::Comma || m_Token == tok::EndOfLine) return;
+    if (m_StopRequested || m_Reg.Token == tok::Comma || m_Reg.Token == tok::EndOfLine) return;
     FetchToken();
     if (level > OperatorPrecedence()) {
         EvalExpression(false);
         return;
     }
     PutBackToken();
-    m_Token = tok::Separator;
+    m_Reg.Token = tok::Separator;
 }
 
 void TLangEngine::EvalSubExpression(bool argument) {
     const bool outermost = m_ExprDepth == 0;
-    m_EvalFlags.Assignable = true;
-    m_EvalFlags.AfterSeparator = false;
+    m_Reg.CommitStatementStart();
     ++m_ExprDepth;
     EvalExpression(true);
-    if (m_Token == tok::Separator) EvalExpression(true);
+    if (m_Reg.Token == tok::Separator) EvalExpression(true);
     if (argument) {
         while (!m_StopRequested && !IsTerminator())
             if (!EvalStep(false)) break;
-        if (outermost && m_Token == tok::Separator) m_Token = m_SavedToken;
+        if (outermost && m_Reg.Token == tok::Separator) m_Reg.Token = m_Reg.SavedToken;
     }
     --m_ExprDepth;
-    if (argument && (!outermost || (IsTerminator() && m_Token != tok::Separator))) return;
-    while (!m_StopRequested && m_Token != tok::CloseParen) {
+    if (argument && (!outermost || (IsTerminator() && m_Reg.Token != tok::Separator))) return;
+    while (!m_StopRequested && m_Reg.Token != tok::CloseParen) {
         // Only AND and OR go on from a terminator inside a parenthesis.
-        if (IsTerminator() && m_Token != tok::And && m_Token != tok::Or && m_Token != tok::Separator) {
+        if (IsTerminator() && m_Reg.Token != tok::And && m_Reg.Token != tok::Or && m_Reg.Token != tok::Separator) {
             ReportError("Syntax error in expression");
             return;
         }
-        if (!EvalStep(m_Token == tok::Separator)) return;
+        if (!EvalStep(m_Reg.Token == tok::Separator)) return;
     }
-    if (!m_StopRequested) m_Token = tok::Separator;
+    if (!m_StopRequested) m_Reg.Token = tok::Separator;
 }
 
 void TLangEngine::EvalAssignedValue() {
     for (;;) {
-        if (IsValueToken(m_Token)) m_ValueType = m_Token;
+        if (IsValueToken(m_Reg.Token)) m_Reg.ValueType = m_Reg.Token;
         if (!EvalStep(false)) return;
-        if (IsTerminator() && m_Token != tok::Separator) return;
-        if (!EvalStep(m_Token == tok::Separator)) return;
+        if (IsTerminator() && m_Reg.Token != tok::Separator) return;
+        if (!EvalStep(m_Reg.Token == tok::Separator)) return;
     }
 }
 
 void TLangEngine::EvalAssignment() {
-    if (m_SavedToken != tok::SymbolRef || !m_EvalFlags.Assignable || !m_CurrentSymbol) {
+    if (m_Reg.SavedToken != tok::SymbolRef || !m_Reg.Flags.Assignable || !m_Reg.CurrentSymbol) {
         ReportError("Incorrect use of assignment operator");
         return;
     }
     // Records keep their address for the whole run, so the target can be
     // held while the right side is read.
-    TERP_SYMBOL_TAG& target = *m_CurrentSymbol;
+    TERP_SYMBOL_TAG& target = *m_Reg.CurrentSymbol;
     const int targetKind = target.SymKind;
     const std::int32_t targetCell = target.SymExtra;
-    m_SavedToken = tok::OperandExpected;
+    m_Reg.SavedToken = tok::OperandExpected;
     FetchToken();
     if (IsTerminator()) {
         PutBackToken();
@@ -604,12 +601,12 @@ void TLangEngine::EvalAssignment() {
     }
     EvalAssignedValue();
     if (m_StopRequested) return;
-    if ((IsNumericKind(targetKind) && IsNonNumericValue(m_ValueType)) ||
-        (IsStringKind(targetKind) && IsNonStringValue(m_SavedToken))) {
+    if ((IsNumericKind(targetKind) && IsNonNumericValue(m_Reg.ValueType)) ||
+        (IsStringKind(targetKind) && IsNonStringValue(m_Reg.SavedToken))) {
         ReportError("Type Mismatch in assignment expression");
         return;
     }
-    if (IsNumericKind(targetKind) && !CheckNumberResult(m_NumValue)) return;
+    if (IsNumericKind(targetKind) && !CheckNumberResult(m_Reg.NumValue)) return;
     const bool isCell = targetKind == tok::StringArray || targetKind == tok::NumericArray;
     if (isCell && (targetCell < 0 || static_cast<std::size_t>(targetCell) >= target.SymCells.size())) {
         ReportError("Subscript out of Range");
@@ -617,22 +614,22 @@ void TLangEngine::EvalAssignment() {
     }
     switch (targetKind) {
     case tok::NumberDecl:
-        target.SymValue = static_cast<double>(m_NumValue);
+        target.SymValue = static_cast<double>(m_Reg.NumValue);
         break;
     case tok::StringDecl:
-        if (!ResizeHeldText(target.SymText.size(), m_TokenText.size())) return;
-        target.SymText = m_TokenText;
+        if (!ResizeHeldText(target.SymText.size(), m_Reg.TokenText.size())) return;
+        target.SymText = m_Reg.TokenText;
         break;
     case tok::StringArray:
-        if (!ResizeHeldText(target.SymCells[static_cast<std::size_t>(targetCell)].Text.size(), m_TokenText.size()))
+        if (!ResizeHeldText(target.SymCells[static_cast<std::size_t>(targetCell)].Text.size(), m_Reg.TokenText.size()))
             return;
-        target.SymCells[static_cast<std::size_t>(targetCell)].Text = m_TokenText;
-        target.SymText = m_TokenText;
+        target.SymCells[static_cast<std::size_t>(targetCell)].Text = m_Reg.TokenText;
+        target.SymText = m_Reg.TokenText;
         target.SymExtra = targetCell;
         break;
     case tok::NumericArray:
-        target.SymCells[static_cast<std::size_t>(targetCell)].Number = static_cast<double>(m_NumValue);
-        target.SymValue = static_cast<double>(m_NumValue);
+        target.SymCells[static_cast<std::size_t>(targetCell)].Number = static_cast<double>(m_Reg.NumValue);
+        target.SymValue = static_cast<double>(m_Reg.NumValue);
         target.SymExtra = targetCell;
         break;
     default:
@@ -640,19 +637,19 @@ void TLangEngine::EvalAssignment() {
                                                                 : "Can only make assignments to variables");
         return;
     }
-    m_CurrentSymbol = &target;
-    m_SavedToken = tok::SymbolRef;
+    m_Reg.CurrentSymbol = &target;
+    m_Reg.SavedToken = tok::SymbolRef;
     EvalExpression(!IsTerminator());
 }
 
 void TLangEngine::EvalIncrement() {
     static const char* const kVariablesOnly = "This operator only works on variables.";
-    if (m_SavedToken != tok::SymbolRef || !m_CurrentSymbol) {
+    if (m_Reg.SavedToken != tok::SymbolRef || !m_Reg.CurrentSymbol) {
         ReportError(kVariablesOnly);
         return;
     }
-    m_EvalFlags.Assignable = false;
-    TERP_SYMBOL_TAG& target = *m_CurrentSymbol;
+    m_Reg.Flags.Assignable = false;
+    TERP_SYMBOL_TAG& target = *m_Reg.CurrentSymbol;
     if (!IsNumericKind(target.SymKind)) {
         ReportError(IsStringKind(target.SymKind) ? "Operator does not work on strings!" : kVariablesOnly);
         return;
@@ -662,7 +659,7 @@ void TLangEngine::EvalIncrement() {
         ReportError(kVariablesOnly);
         return;
     }
-    const double step = m_Token == tok::Increment ? 1 : -1;
+    const double step = m_Reg.Token == tok::Increment ? 1 : -1;
     double old;
     if (target.SymKind == tok::NumberDecl) {
         old = target.SymValue;
@@ -679,14 +676,14 @@ void TLangEngine::EvalIncrement() {
     }
     // The variable changes at once and the expression goes on with its old
     // value: Y = X++ * 2 is twice the old X.
-    m_NumValue = old;
-    m_SavedToken = tok::NumberLiteral;
+    m_Reg.NumValue = old;
+    m_Reg.SavedToken = tok::NumberLiteral;
     EvalExpression(true);
 }
 
 void TLangEngine::CallUserFunction() {
-    m_SavedToken = tok::None;
-    const TERP_SYMBOL_TAG* function = FindFunction(m_Token - tok::HostCallBase);
+    m_Reg.SavedToken = tok::None;
+    const TERP_SYMBOL_TAG* function = FindFunction(m_Reg.Token - tok::HostCallBase);
     if (!function) {
         ReportError("Fatal Internal lookup Error");
         return;
@@ -695,8 +692,8 @@ void TLangEngine::CallUserFunction() {
     if (m_StopRequested) return;
     // A name that ends its line is a call without arguments; the line end
     // stays to be read again.
-    const bool bare = m_Token == tok::EndOfLine;
-    if (!bare && m_Token != tok::OpenParen) {
+    const bool bare = m_Reg.Token == tok::EndOfLine;
+    if (!bare && m_Reg.Token != tok::OpenParen) {
         ReportError("Function call requires parentheses.");
         return;
     }
@@ -716,7 +713,7 @@ void TLangEngine::CallUserFunction() {
         params.clear();
     } else if (paramCount == 0) {
         FetchToken();
-        if (m_Token != tok::CloseParen) {
+        if (m_Reg.Token != tok::CloseParen) {
             if (!m_StopRequested) ReportError("Too Many Parameters in call to " + function->SymName);
             return;
         }
@@ -732,18 +729,16 @@ void TLangEngine::CallUserFunction() {
     m_Events.OnUserFunction(function->SymCount, static_cast<int>(params.size()));
     switch (function->SymDims) {
     case TxNone:
-        m_Token = bare || paramCount == 0 ? tok::EndOfLine : tok::CloseParen;
+        m_Reg.Token = bare || paramCount == 0 ? tok::EndOfLine : tok::CloseParen;
         break;
     case TxNumber:
-        m_Token = tok::NumberLiteral;
-        m_NumValue = m_UserNReturn;
+        m_Reg.CommitNumberLiteral(m_UserNReturn);
         break;
     default:
-        m_Token = tok::StringLiteral;
-        m_TokenText = m_UserSReturn;
+        m_Reg.CommitTextLiteral(m_UserSReturn);
         break;
     }
-    m_SavedToken = m_Token;
+    m_Reg.SavedToken = m_Reg.Token;
 }
 
 bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<std::string>& params) {
@@ -755,7 +750,7 @@ bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector
         return false;
     }
     PutBackChar();
-    m_Token = tok::None;
+    m_Reg.Token = tok::None;
     // Each argument is written into the text that held it at the last call.
     std::size_t count = 0;
     const auto next = [&params, &count]() -> std::string& {
@@ -763,33 +758,33 @@ bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector
         return params[count++];
     };
     for (int k = 0; k < function.SymExtra; ++k) {
-        m_TokenText.clear();
-        m_NumValue = 0;
-        if (m_Token == tok::CloseParen) {
+        m_Reg.TokenText.clear();
+        m_Reg.NumValue = 0;
+        if (m_Reg.Token == tok::CloseParen) {
             if (k >= minimum) break;
             ReportError("Too few parameters in call to " + function.SymName);
             return false;
         }
-        m_Token = tok::None;
-        m_ValueType = tok::None;
+        m_Reg.Token = tok::None;
+        m_Reg.ValueType = tok::None;
         EvalAssignedValue();
         if (m_StopRequested) return false;
         switch (ValueKind()) {
         case tok::NumberDecl:
         case tok::NumberLiteral:
         case tok::NumericArray:
-            next() = FormatGeneral(m_NumValue);
+            next() = FormatGeneral(m_Reg.NumValue);
             break;
         case tok::SymbolRef:
             if (IsNonNumericValue(tok::SymbolRef))
-                next().assign(m_TokenText);
+                next().assign(m_Reg.TokenText);
             else
-                AssignFixed18(next(), m_NumValue);
+                AssignFixed18(next(), m_Reg.NumValue);
             break;
         case tok::StringDecl:
         case tok::StringLiteral:
         case tok::StringArray:
-            next().assign(m_TokenText);
+            next().assign(m_Reg.TokenText);
             break;
         case tok::CloseParen:
             ReportError("Too few parameters in call to " + function.SymName);
@@ -797,16 +792,16 @@ bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector
         default:
             // "F()" passes nothing; an empty argument between others keeps
             // its place, so that the later ones keep their positions.
-            if (k > 0 || m_Token != tok::CloseParen) next().clear();
+            if (k > 0 || m_Reg.Token != tok::CloseParen) next().clear();
             break;
         }
     }
     params.resize(count);
-    if (m_Token != tok::CloseParen && m_Token != tok::EndOfLine) {
+    if (m_Reg.Token != tok::CloseParen && m_Reg.Token != tok::EndOfLine) {
         ReportError("Too many parameters in call to " + function.SymName);
         return false;
     }
-    m_Token = tok::CloseParen;
+    m_Reg.Token = tok::CloseParen;
     return true;
 }
 

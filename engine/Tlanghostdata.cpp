@@ -224,7 +224,7 @@ HostResult TLangEngine::SetSVariable(const std::string& varName, const std::stri
     if (symbol->SymKind != tok::StringDecl) return HostResult::Refuse(varName + " is not a string variable name.");
     if (!m_Memory.Resize(symbol->SymText.size(), value.size())) return HostResult::Refuse(std::string(msg::OutOfMemory));
     // The text register may follow the variable's old text.
-    m_TokenText.Release(symbol->SymText);
+    m_Reg.TokenText.Release(symbol->SymText);
     symbol->SymText = value;
     return HostResult::Ok();
 }

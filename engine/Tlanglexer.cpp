@@ -88,41 +88,24 @@ void TLangEngine::EnsureRunText() {
     kept_.Reset(m_RunTextLength);
 }
 
-void TLangEngine::KeptForms::Reset(int length) {
-    positions = static_cast<std::size_t>(length) + 2;
-    tokens.clear();
-    tokenTexts.clear();
-    tokenIndex.assign(positions, -1);
-    translated.clear();
-    translatedIndex.assign(positions, kNotLookedAt);
-    lines.assign(positions, KeptLine::Kind::NotLookedAt);
-    bodies.clear();
-    bodyIndex.clear();
-    switches.clear();
-    switchIndex.clear();
-    caseLimitJumps.clear();
-    caseLimitJumpIndex.clear();
-    blockAt.clear();
-}
-
 int TLangEngine::GetChar() {
     EnsureRunText();
     if (!m_ScriptLines) return kEndOfText;
-    if (m_TextPos > m_RunTextLength || m_StopRequested) {
-        ++m_TextPos;
+    if (m_Reg.TextPos > m_RunTextLength || m_StopRequested) {
+        ++m_Reg.TextPos;
         return kEndOfText;
     }
-    return static_cast<unsigned char>(m_RunText[static_cast<std::size_t>(m_TextPos++) - 1]);
+    return static_cast<unsigned char>(m_RunText[static_cast<std::size_t>(m_Reg.TextPos++) - 1]);
 }
 
 void TLangEngine::PutBackChar() {
-    if (m_TextPos > 1) --m_TextPos;
+    if (m_Reg.TextPos > 1) --m_Reg.TextPos;
 }
 
 void TLangEngine::UngetChar() {
-    while (m_Token >= tok::HostFunctionName) {
+    while (m_Reg.Token >= tok::HostFunctionName) {
         PutBackChar();
-        m_Token -= tok::EscapeByte;
+        m_Reg.Token -= tok::EscapeByte;
     }
     PutBackChar();
 }
@@ -151,9 +134,9 @@ ScanResult TLangEngine::ScanStringLiteral() {
         }
         contents += static_cast<char>(c);
     }
-    m_Token = tok::StringLiteral;
+    m_Reg.Token = tok::StringLiteral;
     m_LiteralText = '"' + contents + '"';
-    m_TokenText = std::move(contents);
+    m_Reg.TokenText = std::move(contents);
     return ScanResult::CodeProduced;
 }
 
@@ -175,9 +158,9 @@ ScanResult TLangEngine::ScanNumber(int first) {
     PutBackChar();
     long double value = 0;
     platform::ParseLeadingFloat(digits, value);  // a lone "." reads as no number: 0
-    m_NumValue = value;
+    m_Reg.NumValue = value;
     m_LiteralText = std::move(digits);
-    m_Token = tok::NumberLiteral;
+    m_Reg.Token = tok::NumberLiteral;
     return ScanResult::CodeProduced;
 }
 
@@ -189,39 +172,39 @@ ScanResult TLangEngine::ScanOperator(int c) {
         return single;
     };
     switch (c) {
-    case '=': m_Token = pair('=', tok::Equal, tok::Assign); break;
-    case '!': m_Token = pair('=', tok::NotEqual, tok::Not); break;
+    case '=': m_Reg.Token = pair('=', tok::Equal, tok::Assign); break;
+    case '!': m_Reg.Token = pair('=', tok::NotEqual, tok::Not); break;
     case '<':
-        m_Token = next == '>' ? tok::NotEqual : pair('=', tok::LessEqual, tok::Less);
+        m_Reg.Token = next == '>' ? tok::NotEqual : pair('=', tok::LessEqual, tok::Less);
         break;
     case '>':
-        m_Token = next == '<' ? tok::NotEqual : pair('=', tok::GreaterEqual, tok::Greater);
+        m_Reg.Token = next == '<' ? tok::NotEqual : pair('=', tok::GreaterEqual, tok::Greater);
         break;
-    case '+': m_Token = pair('+', tok::Increment, tok::Plus); break;
-    case '-': m_Token = pair('-', tok::Decrement, tok::Minus); break;
-    case '&': m_Token = pair('&', tok::And, tok::And); break;
-    case '|': m_Token = pair('|', tok::Or, tok::Or); break;
+    case '+': m_Reg.Token = pair('+', tok::Increment, tok::Plus); break;
+    case '-': m_Reg.Token = pair('-', tok::Decrement, tok::Minus); break;
+    case '&': m_Reg.Token = pair('&', tok::And, tok::And); break;
+    case '|': m_Reg.Token = pair('|', tok::Or, tok::Or); break;
     default:
         PutBackChar();
-        m_Token = c;
+        m_Reg.Token = c;
         break;
     }
     return ScanResult::CodeProduced;
 }
 
 ScanResult TLangEngine::ScanToken(std::string& word) {
-    const bool labelAllowed = previousToken_ == tok::EndOfLine || previousToken_ == tok::None;
+    const bool labelAllowed = m_Reg.PreviousToken == tok::EndOfLine || m_Reg.PreviousToken == tok::None;
     int c;
     do c = GetChar();
     while (c == ' ' || c == '\t' || c == '\r');
     if (c == kEndOfText) {
-        m_Token = tok::EndOfLine;
-        lineEndPos_ = std::max(1, m_RunTextLength - 1);
+        m_Reg.Token = tok::EndOfLine;
+        m_Reg.LineEnd = std::max(1, m_RunTextLength - 1);
         return ScanResult::EndOfText;
     }
     if (c == '\n') {
-        m_Token = tok::EndOfLine;
-        lineEndPos_ = std::max(1, m_TextPos - 2);
+        m_Reg.Token = tok::EndOfLine;
+        m_Reg.LineEnd = std::max(1, m_Reg.TextPos - 2);
         if (!m_Tokenising) {
             int more;
             do more = GetChar();
@@ -244,20 +227,20 @@ ScanResult TLangEngine::ScanToken(std::string& word) {
             c = GetChar();
         }
         if (c == kEndOfText) {
-            m_Token = tok::EndOfLine;
+            m_Reg.Token = tok::EndOfLine;
             return ScanResult::EndOfText;
         }
-        m_Token = code + c;
+        m_Reg.Token = code + c;
         return ScanResult::CodeProduced;
     }
     if (codeByte || IsSinglePunctuation(c)) {
-        m_Token = c;
+        m_Reg.Token = c;
         return ScanResult::CodeProduced;
     }
     if (c == '"') return ScanStringLiteral();
     if (c == '\'') {
         SkipComment();
-        m_Token = m_Tokenising ? tok::Rem : tok::EndOfLine;
+        m_Reg.Token = m_Tokenising ? tok::Rem : tok::EndOfLine;
         return ScanResult::CodeProduced;
     }
     if (IsDigit(c) || c == '.') return ScanNumber(c);
@@ -266,7 +249,7 @@ ScanResult TLangEngine::ScanToken(std::string& word) {
             ReportError("Label Declaration must be first statement in a line!");
             return ScanResult::EndOfText;
         }
-        m_Token = tok::Label;
+        m_Reg.Token = tok::Label;
         return ScanResult::CodeProduced;
     }
     if (IsLetter(c) || c == '_') {
@@ -278,7 +261,7 @@ ScanResult TLangEngine::ScanToken(std::string& word) {
         PutBackChar();
         if (name == "REM") {
             SkipComment();
-            m_Token = m_Tokenising ? tok::Rem : tok::EndOfLine;
+            m_Reg.Token = m_Tokenising ? tok::Rem : tok::EndOfLine;
             return ScanResult::CodeProduced;
         }
         ResolveIdentifier(c, name);
@@ -301,63 +284,61 @@ ScanResult TLangEngine::ScanToken(std::string& word) {
 // loaded anew at every use; array cells, whose subscripts are evaluated, and
 // labels, which depend on the token before them, are always scanned.
 void TLangEngine::CacheToken(int start, bool codeProduced) {
-    if (m_StopRequested || start < 1 || start > m_RunTextLength || m_Token == tok::Label) return;
+    if (m_StopRequested || start < 1 || start > m_RunTextLength || m_Reg.Token == tok::Label) return;
     CachedToken entry;
-    entry.token = m_Token;
-    entry.end = m_TextPos;
-    entry.lineEnd = lineEndPos_;
+    entry.token = m_Reg.Token;
+    entry.end = m_Reg.TextPos;
+    entry.lineEnd = m_Reg.LineEnd;
     entry.codeProduced = codeProduced;
-    switch (m_Token) {
+    switch (m_Reg.Token) {
     case tok::StringLiteral:
     case tok::None:
-        entry.text = static_cast<std::int32_t>(kept_.tokenTexts.size());
-        kept_.tokenTexts.push_back(m_TokenText);
-        break;
+        kept_.KeepToken(start, std::move(entry), &m_Reg.TokenText.str());
+        return;
     case tok::NumberLiteral:
-        entry.number = m_NumValue;
+        entry.number = m_Reg.NumValue;
         break;
     case tok::SymbolRef:
-        if (!m_CurrentSymbol || m_CurrentSymbol->SymKind == tok::StringArray ||
-            m_CurrentSymbol->SymKind == tok::NumericArray)
+        if (!m_Reg.CurrentSymbol || m_Reg.CurrentSymbol->SymKind == tok::StringArray ||
+            m_Reg.CurrentSymbol->SymKind == tok::NumericArray)
             return;
-        entry.symbol = m_CurrentSymbol;
+        entry.symbol = m_Reg.CurrentSymbol;
         break;
     default:
         break;
     }
-    kept_.tokenIndex[static_cast<std::size_t>(start)] = static_cast<std::int32_t>(kept_.tokens.size());
-    kept_.tokens.push_back(std::move(entry));
+    kept_.KeepToken(start, std::move(entry), nullptr);
 }
 
 bool TLangEngine::FetchScannedToken() {
     const bool produced = GetToken();
-    return m_Token == tok::None && !m_StopRequested ? ReportUndefinedWord() : produced;
+    return m_Reg.Token == tok::None && !m_StopRequested ? ReportUndefinedWord() : produced;
 }
 
 bool TLangEngine::ReportUndefinedWord() {
-    ReportError("Undefined Symbol: " + m_TokenText.str());
+    ReportError("Undefined Symbol: " + m_Reg.TokenText.str());
     return false;
 }
 
 bool TLangEngine::GetToken(bool codeMeansFalse, std::string word, bool lookup) {
-    if ((m_Token == tok::End && !m_Tokenising) || m_StopRequested) {
-        if (m_Token != tok::End) m_Token = tok::EndOfLine;
+    if ((m_Reg.Token == tok::End && !m_Tokenising) || m_StopRequested) {
+        if (m_Reg.Token != tok::End) m_Reg.Token = tok::EndOfLine;
         return false;
     }
-    previousToken_ = m_Token;
-    m_Token = tok::None;
+    m_Reg.PreviousToken = m_Reg.Token;
+    m_Reg.Token = tok::None;
     int cacheAt = 0;  // the start of a scan whose result may be kept
     if (word.empty()) {
-        const int start = m_TextPos;
+        const int start = m_Reg.TextPos;
         if (TokenCacheUsable()) {
-            if (const CachedToken* cached = FindCachedToken(start)) return UseCachedToken(*cached, start, codeMeansFalse);
+            if (const CachedToken* cached = kept_.TokenAt(start)) return UseCachedToken(*cached, start, codeMeansFalse);
             cacheAt = start;
         }
-        lineEndPos_ = 0;
+        m_Reg.LineEnd = 0;
         const ScanResult result = ScanToken(word);
-        tokenStart_ = start;
+        m_Reg.TokenStart = start;
         if (m_StopRequested || result == ScanResult::EndOfText) {
-            m_Token = tok::EndOfLine;
+            m_Reg.Token = tok::EndOfLine;
             return false;
         }
         if (result == ScanResult::CodeProduced) {
@@ -368,25 +349,25 @@ bool TLangEngine::GetToken(bool codeMeansFalse, std::string word, bool lookup) {
         word = platform::UpperCase(word);
     }
     if (const auto keyword = m_KeywordIndex.find(word); keyword != m_KeywordIndex.end())
-        m_Token = keyword->second;
+        m_Reg.Token = keyword->second;
     else if (word == "*")
-        m_Token = tok::Multiply;
+        m_Reg.Token = tok::Multiply;
     word = platform::Trim(word);
-    if (!lookup && IsReservedCode(m_Token)) {
+    if (!lookup && IsReservedCode(m_Reg.Token)) {
         ReportError("Keyword " + word + " reserved for future use.");
         return false;
     }
-    if (m_Token == tok::None) {
-        m_TokenText = word;
+    if (m_Reg.Token == tok::None) {
+        m_Reg.TokenText = word;
         if (lookup) {
             if (std::string constant = LookupConstant(word); !constant.empty()) {
-                m_Token = tok::SymbolRef;
-                m_TokenText = std::move(constant);
-                m_CurrentSymbol = nullptr;
+                m_Reg.Token = tok::SymbolRef;
+                m_Reg.TokenText = std::move(constant);
+                m_Reg.CurrentSymbol = nullptr;
             } else if (TERP_SYMBOL_TAG* function = FindFunctionByName(word)) {
-                m_CurrentSymbol = function;
-                m_TokenText = function->SymDisplayName;
-                m_Token = tok::HostFunctionName;
+                m_Reg.CurrentSymbol = function;
+                m_Reg.TokenText = function->SymDisplayName;
+                m_Reg.Token = tok::HostFunctionName;
             }
         }
     }
@@ -395,29 +376,29 @@ bool TLangEngine::GetToken(bool codeMeansFalse, std::string word, bool lookup) {
 }
 
 TLangEngine::TokenState TLangEngine::SaveTokenState() const {
-    return {m_TokenText, m_LiteralText, m_NumValue, m_Token, m_CurrentSymbol, m_TextPos, tokenStart_, lineEndPos_};
+    return {m_Reg.TokenText, m_LiteralText, m_Reg.NumValue, m_Reg.Token, m_Reg.CurrentSymbol, m_Reg.TextPos, m_Reg.TokenStart, m_Reg.LineEnd};
 }
 
 void TLangEngine::RestoreTokenState(const TokenState& state) {
-    m_TokenText = state.tokenText;
+    m_Reg.TokenText = state.tokenText;
     m_LiteralText = state.literalText;
-    m_NumValue = state.numValue;
-    m_Token = state.token;
-    m_CurrentSymbol = state.currentSymbol;
-    m_TextPos = state.textPos;
-    tokenStart_ = state.tokenStart;
-    lineEndPos_ = state.lineEndPos;
+    m_Reg.NumValue = state.numValue;
+    m_Reg.Token = state.token;
+    m_Reg.CurrentSymbol = state.currentSymbol;
+    m_Reg.TextPos = state.textPos;
+    m_Reg.TokenStart = state.tokenStart;
+    m_Reg.LineEnd = state.lineEndPos;
 }
 
 int TLangEngine::PeekToken() {
     // A token read before is known without a fetch to undo.
-    if (!m_StopRequested && m_Token != tok::End && TokenCacheUsable())
-        if (const CachedToken* cached = FindCachedToken(m_TextPos)) return cached->token;
+    if (!m_StopRequested && m_Reg.Token != tok::End && TokenCacheUsable())
+        if (const CachedToken* cached = kept_.TokenAt(m_Reg.TextPos)) return cached->token;
     const TokenState saved = SaveTokenState();
     const bool stopRequested = m_StopRequested;
 
     GetToken(false, std::string(), false);
-    const int seen = m_Token;
+    const int seen = m_Reg.Token;
     // A stop that the look-ahead caused (an error it reported, a host that
     // terminated during a call) must survive the restore.
     const bool stoppedByPeek = m_StopRequested && !stopRequested;
@@ -426,31 +407,28 @@ int TLangEngine::PeekToken() {
     m_StopRequested = stopRequested;
     if (stoppedByPeek) {
         m_StopRequested = true;
-        m_Token = tok::End;
+        m_Reg.Token = tok::End;
     }
     return seen;
 }
 
-void TLangEngine::PutBackToken() { m_TextPos = tokenStart_; }
+void TLangEngine::PutBackToken() { m_Reg.TextPos = m_Reg.TokenStart; }
 
 bool TLangEngine::ResolveIdentifier(int nextChar, const std::string& name) {
     if (name.empty()) return false;
     if (TERP_SYMBOL_TAG* variable = FindSymbol(name, kVariableList)) {
-        m_CurrentSymbol = variable;
+        m_Reg.CurrentSymbol = variable;
         switch (variable->SymKind) {
         case tok::NumberDecl:
         case tok::StringDecl:
-            if (variable->SymKind == tok::NumberDecl)
-                m_NumValue = variable->SymValue;
-            else
-                m_TokenText = variable->SymText;
-            m_Token = tok::SymbolRef;
+            m_Reg.CommitReference(variable);
+            m_Reg.Token = tok::SymbolRef;
             if (nextChar == '(') ReportError("Symbol is not an array");
             return true;
         case tok::StringArray:
         case tok::NumericArray:
             if ((m_Tokenising && !resolveCellsInDeclaration_) || skipping_) {
-                m_Token = tok::SymbolRef;
+                m_Reg.Token = tok::SymbolRef;
                 return true;
             }
             return ResolveArrayCell(*variable);
@@ -459,13 +437,13 @@ bool TLangEngine::ResolveIdentifier(int nextChar, const std::string& name) {
         }
     }
     if (TERP_SYMBOL_TAG* label = FindSymbol(name, kLabelList)) {
-        m_CurrentSymbol = label;
-        m_Token = tok::SymbolRef;
+        m_Reg.CurrentSymbol = label;
+        m_Reg.Token = tok::SymbolRef;
         return true;
     }
-    if (m_Token == tok::None) {
+    if (m_Reg.Token == tok::None) {
         if (TERP_SYMBOL_TAG* function = FindSymbol(name, kFunctionList)) {
-            m_Token = tok::HostCallBase + function->SymCount;
+            m_Reg.Token = tok::HostCallBase + function->SymCount;
             return true;
         }
     }
@@ -474,73 +452,73 @@ bool TLangEngine::ResolveIdentifier(int nextChar, const std::string& name) {
 
 bool TLangEngine::ResolveArrayCell(TERP_SYMBOL_TAG& array) {
     GetToken(false, std::string(), false);
-    if (m_Token == tok::CloseParen) {
+    if (m_Reg.Token == tok::CloseParen) {
         UngetChar();
         array.SymExtra = 0;
-        m_CurrentSymbol = &array;
-        m_Token = tok::SymbolRef;
+        m_Reg.CurrentSymbol = &array;
+        m_Reg.Token = tok::SymbolRef;
         return true;
     }
-    if (m_Token != tok::OpenParen) {
+    if (m_Reg.Token != tok::OpenParen) {
         ReportError("Syntax error in reference to array");
         return false;
     }
     // The subscripts are expressions of their own: the expression around the
     // reference keeps its evaluation state.
-    const std::int32_t valueType = m_ValueType;
-    const std::int32_t savedToken = m_SavedToken;
-    const std::int32_t evalWork = m_EvalWork;
-    const EvalFlags evalFlags = m_EvalFlags;
+    const std::int32_t valueType = m_Reg.ValueType;
+    const std::int32_t savedToken = m_Reg.SavedToken;
+    const std::int32_t evalWork = m_Reg.EvalWork;
+    const EvalFlags evalFlags = m_Reg.Flags;
     // Subscripts are gathered first: a subscript may address the same array.
     std::int32_t subscripts[kMaxArrayDims] = {};
     for (int i = 0; i < array.SymDims; ++i) {
-        m_Token = tok::None;
-        m_NumValue = 0;
-        m_ValueType = tok::None;
+        m_Reg.Token = tok::None;
+        m_Reg.NumValue = 0;
+        m_Reg.ValueType = tok::None;
         while (EvalStep(false) && !IsTerminator()) {
         }
         if (m_StopRequested) return false;
-        if (i < array.SymDims - 1 && m_Token != tok::Comma) {
+        if (i < array.SymDims - 1 && m_Reg.Token != tok::Comma) {
             ReportError("Expected subscript");
             return false;
         }
-        const bool numericReference = m_ValueType == tok::SymbolRef && m_CurrentSymbol &&
-                                      (m_CurrentSymbol->SymKind == tok::NumberDecl ||
-                                       m_CurrentSymbol->SymKind == tok::NumericArray);
-        if ((m_ValueType == tok::SymbolRef && !numericReference) || m_ValueType == tok::StringLiteral) {
+        const bool numericReference = m_Reg.ValueType == tok::SymbolRef && m_Reg.CurrentSymbol &&
+                                      (m_Reg.CurrentSymbol->SymKind == tok::NumberDecl ||
+                                       m_Reg.CurrentSymbol->SymKind == tok::NumericArray);
+        if ((m_Reg.ValueType == tok::SymbolRef && !numericReference) || m_Reg.ValueType == tok::StringLiteral) {
             ReportError("Subscript must evaluate to a number");
             return false;
         }
-        subscripts[i] = SubscriptIndex(m_NumValue, array.SymDim[static_cast<std::size_t>(i)]);
+        subscripts[i] = SubscriptIndex(m_Reg.NumValue, array.SymDim[static_cast<std::size_t>(i)]);
         if (subscripts[i] < 0) {
             ReportError("Subscript out of Range");
             return false;
         }
     }
-    if (m_Token != tok::CloseParen) {
+    if (m_Reg.Token != tok::CloseParen) {
         ReportError("Expression syntax referencing array var");
         return false;
     }
-    m_Token = tok::EndOfLine;
+    m_Reg.Token = tok::EndOfLine;
     EvalExpression(false);
     if (m_StopRequested) return false;
-    m_ValueType = valueType;
-    m_SavedToken = savedToken;
-    m_EvalWork = evalWork;
-    m_EvalFlags = evalFlags;
+    m_Reg.ValueType = valueType;
+    m_Reg.SavedToken = savedToken;
+    m_Reg.EvalWork = evalWork;
+    m_Reg.Flags = evalFlags;
 
     std::copy(subscripts, subscripts + kMaxArrayDims, array.SymSub.begin());
     array.SymExtra = FlatIndex(array, subscripts);
     ARRAY_ELEMENT_TAG& cell = array.SymCells[static_cast<std::size_t>(array.SymExtra)];
     if (array.SymKind == tok::StringArray) {
         array.SymText = cell.Text;
-        m_TokenText = cell.Text;
+        m_Reg.TokenText = cell.Text;
     } else {
         array.SymValue = cell.Number;
-        m_NumValue = cell.Number;
+        m_Reg.NumValue = cell.Number;
     }
-    m_CurrentSymbol = &array;
-    m_Token = tok::SymbolRef;
+    m_Reg.CurrentSymbol = &array;
+    m_Reg.Token = tok::SymbolRef;
     return true;
 }
 

@@ -15,36 +15,35 @@ bool TLangEngine::EvalToStatementEnd() {
     bool fetch = false;
     do {
         if (!EvalStep(fetch)) return false;
-        fetch = m_Token == tok::Separator;
-    } while (!IsTerminator() || m_Token == tok::Separator);
+        fetch = m_Reg.Token == tok::Separator;
+    } while (!IsTerminator() || m_Reg.Token == tok::Separator);
     return true;
 }
 
 bool TLangEngine::EvalForBound(double& value, ForBound& bound) {
     GetToken();
-    const int operandEnd = m_TextPos;
+    const int operandEnd = m_Reg.TextPos;
     bound = ForBound();
-    if (m_Token == tok::NumberLiteral) {
+    if (m_Reg.Token == tok::NumberLiteral) {
         bound.constant = true;
-        bound.number = m_NumValue;
-    } else if (m_Token == tok::SymbolRef && m_CurrentSymbol && m_CurrentSymbol->SymKind == tok::NumberDecl) {
-        bound.variable = m_CurrentSymbol;
+        bound.number = m_Reg.NumValue;
+    } else if (m_Reg.Token == tok::SymbolRef && m_Reg.CurrentSymbol && m_Reg.CurrentSymbol->SymKind == tok::NumberDecl) {
+        bound.variable = m_Reg.CurrentSymbol;
     }
-    m_ValueType = tok::None;
-    m_SavedToken = tok::None;
+    m_Reg.CommitKind(tok::None);
     if (!EvalToStatementEnd()) return false;
     if (IsNonNumericValue(ValueKind())) {
         ReportError("Type Mismatch");
         return false;
     }
     // Only a single operand can be read again without its text.
-    if (tokenStart_ != operandEnd) bound = ForBound();
-    value = static_cast<double>(m_NumValue);
+    if (m_Reg.TokenStart != operandEnd) bound = ForBound();
+    value = static_cast<double>(m_Reg.NumValue);
     return true;
 }
 
 int TLangEngine::ExecFor() {
-    const int start = m_TextPos;
+    const int start = m_Reg.TextPos;
     TERP_SYMBOL_TAG* block = FindBlock(kForBlockPrefix, start, tok::For);
     if (!block) {
         ReportError("Fatal: Failed to lookup " + BlockName(kForBlockPrefix, start));
@@ -61,7 +60,7 @@ int TLangEngine::ExecFor() {
 
     EvalExpression(true);
     if (m_StopRequested) return 0;
-    if (m_Token != tok::To) {
+    if (m_Reg.Token != tok::To) {
         ReportError("Missing 'TO' clause in FOR statement");
         return 0;
     }
@@ -78,18 +77,18 @@ int TLangEngine::ExecFor() {
     // Bounds of one operand each, closed by the line end, are read again
     // without reading the FOR line: the body starts where it started.
     const bool readBoundsAgain = m_TranslateLines && limitBound.Readable() &&
-                                 (!hasStep || stepBound.Readable()) && m_Token == tok::EndOfLine;
+                                 (!hasStep || stepBound.Readable()) && m_Reg.Token == tok::EndOfLine;
     if (running) {
-        if (m_Token != tok::EndOfLine) SkipToLineEnd();
+        if (m_Reg.Token != tok::EndOfLine) SkipToLineEnd();
         Prime();
     }
-    const int bodyPosition = m_TextPos;
-    const int bodyTokenStart = tokenStart_;
-    const int bodyLineEnd = lineEndPos_;
+    const int bodyPosition = m_Reg.TextPos;
+    const int bodyTokenStart = m_Reg.TokenStart;
+    const int bodyLineEnd = m_Reg.LineEnd;
     const int forLine = LineOfOffset(toPosition);
     while (running && !m_StopRequested) {
         if (const std::optional<int> left = RunBlockBody(start, nextPosition)) return *left;
-        switch (m_Token) {
+        switch (m_Reg.Token) {
         case tok::Next:
         case tok::Continue:
             break;
@@ -124,12 +123,9 @@ int TLangEngine::ExecFor() {
         variable->SymValue = static_cast<double>(next);
         if (up ? variable->SymValue > limit : variable->SymValue < limit) break;
         if (readBoundsAgain) {
-            m_TextPos = bodyPosition;
-            tokenStart_ = bodyTokenStart;
-            lineEndPos_ = bodyLineEnd;
+            m_Reg.CommitToken(tok::EndOfLine, bodyTokenStart, bodyPosition, bodyLineEnd);
             m_CurrentLine = forLine;
-            m_Token = tok::EndOfLine;
-        } else if (m_Token != tok::EndOfLine) {
+        } else if (m_Reg.Token != tok::EndOfLine) {
             SkipToLineEnd();
         }
         Prime();
@@ -140,7 +136,7 @@ int TLangEngine::ExecFor() {
 }
 
 int TLangEngine::ExecWhile() {
-    const int start = m_TextPos;
+    const int start = m_Reg.TextPos;
     TERP_SYMBOL_TAG* block = FindBlock(kWhileBlockPrefix, start, tok::While);
     if (!block) {
         ReportError("Failed to lookup " + BlockName(kWhileBlockPrefix, start));
@@ -150,17 +146,17 @@ int TLangEngine::ExecWhile() {
     for (;;) {
         RewindTo(start);
         Prime();
-        m_NumValue = 1;
+        m_Reg.NumValue = 1;
         if (!RunTranslatedCondition(start, tok::EndOfLine)) {
             do {
                 if (!EvalStep(!IsOperator())) return 0;
-            } while (!IsTerminator() || m_Token == tok::CloseParen || m_Token == tok::And || m_Token == tok::Or ||
-                     m_Token == tok::Separator);
+            } while (!IsTerminator() || m_Reg.Token == tok::CloseParen || m_Reg.Token == tok::And || m_Reg.Token == tok::Or ||
+                     m_Reg.Token == tok::Separator);
         }
         if (!CheckNumericCondition()) return 0;
-        if (m_NumValue == 0) break;
+        if (m_Reg.NumValue == 0) break;
         if (const std::optional<int> left = RunBlockBody(start, end)) return *left;
-        switch (m_Token) {
+        switch (m_Reg.Token) {
         case tok::Wend:
         case tok::Continue:
             break;

@@ -2,81 +2,269 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace pevox {
 
 namespace {
 
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
-constexpr long double kRadiansPerDegree = kPi / 180.0L;
-// COS and TAN treat a cosine this small as 0, so COS(90) is exactly 0.
+// COS and TAN treat a cosine this small as 0.
 constexpr long double kCosineZero = 1e-16L;
 
-NumberResult Fail(std::string_view message) { return {0, message}; }
+// An angle as whole quarter turns (modulo 4) and the rest, in radians, of at
+// most 45 degrees in magnitude, so that std::sin and std::cos need no
+// reduction of their own (which is costly in extended precision and works on
+// the angle already rounded to radians). The rest in degrees is exact: the
+// magnitude less a whole multiple of 90, both multiples of the magnitude's
+// last place, and the difference no larger than the magnitude. An angle too
+// large for the count loses whole turns first, also exactly.
+struct QuarterTurns {
+    unsigned quarters;
+    long double rest;
+};
 
-// The angle reduced to one turn first, so whole degrees stay exact.
-long double Radians(long double degrees) { return std::fmod(degrees, 360.0L) * kRadiansPerDegree; }
+QuarterTurns ReduceDegrees(long double magnitude) {
+    constexpr long double kCountLimit = 9007199254740992.0L;  // 2^53
+    if (!(magnitude < kCountLimit)) magnitude = std::fmod(magnitude, 360.0L);
+    // A count from the double of the magnitude (cheaper than a quotient in
+    // extended precision) is the whole count of quarters, or one off where the
+    // magnitude lies within rounding of a quarter turn: then the rest is
+    // just below 0, or just above 90 and the count is raised below.
+    std::int64_t quarters = static_cast<std::int64_t>(static_cast<double>(magnitude) * (1.0 / 90));
+    long double rest = magnitude - 90.0L * static_cast<long double>(quarters);
+    if (rest > 45) {
+        ++quarters;
+        rest -= 90;
+    }
+    return {static_cast<unsigned>(quarters & 3), rest * kRadiansPerDegree};
+}
 
-long double Degrees(long double radians) { return radians / kRadiansPerDegree; }
+// Negation that gives 0, not -0, for 0: SIN(180) is 0.
+long double Negated(long double value) { return 0 - value; }
 
-long double CosineDegrees(long double degrees) {
-    const long double cosine = std::cos(Radians(degrees));
+long double SineOfMagnitude(const QuarterTurns& angle) {
+    switch (angle.quarters) {
+    case 0: return std::sin(angle.rest);
+    case 1: return std::cos(angle.rest);
+    case 2: return Negated(std::sin(angle.rest));
+    default: return Negated(std::cos(angle.rest));
+    }
+}
+
+long double CosineOf(const QuarterTurns& angle) {
+    long double cosine;
+    switch (angle.quarters) {
+    case 0: cosine = std::cos(angle.rest); break;
+    case 1: cosine = Negated(std::sin(angle.rest)); break;
+    case 2: cosine = Negated(std::cos(angle.rest)); break;
+    default: cosine = std::sin(angle.rest); break;
+    }
     return std::fabs(cosine) <= kCosineZero ? 0 : cosine;
 }
 
-NumberResult Logarithm(long double argument, long double (*log)(long double)) {
-    if (argument <= 0) return Fail(msg::DomainError);
-    return MathValue(log(argument));
+long double SineOf(long double degrees, const QuarterTurns& angle) {
+    const long double sine = SineOfMagnitude(angle);
+    return degrees < 0 ? Negated(sine) : sine;
 }
-
-long double NaturalLog(long double x) { return std::log(x); }
-long double BinaryLog(long double x) { return std::log2(x); }
-long double DecimalLog(long double x) { return std::log10(x); }
 
 }  // namespace
 
-NumberResult ApplyMath(MathFunction function, long double x) {
-    if (!std::isfinite(x)) return Fail(msg::FloatException);
-    switch (function) {
-    case MathFunction::Sqr:
-        return SquareRoot(x);
-    case MathFunction::Sin:
-        return MathValue(std::sin(Radians(x)));
-    case MathFunction::Cos:
-        return MathValue(CosineDegrees(x));
-    case MathFunction::Tan: {
-        const long double cosine = CosineDegrees(x);
-        return MathValue(cosine == 0 ? 0 : std::sin(Radians(x)) / cosine);
+NumberResult Sine(long double degrees) {
+    if (!std::isfinite(degrees)) return {0, msg::FloatException};
+    return MathValue(SineOf(degrees, ReduceDegrees(std::fabs(degrees))));
+}
+
+NumberResult Cosine(long double degrees) {
+    if (!std::isfinite(degrees)) return {0, msg::FloatException};
+    return MathValue(CosineOf(ReduceDegrees(std::fabs(degrees))));
+}
+
+NumberResult Tangent(long double degrees) {
+    if (!std::isfinite(degrees)) return {0, msg::FloatException};
+    const QuarterTurns angle = ReduceDegrees(std::fabs(degrees));
+    const long double cosine = CosineOf(angle);
+    if (cosine == 0) return {0, {}};
+    const long double tangent = SineOf(degrees, angle) / cosine;
+    return MathValue(tangent == 0 ? 0 : tangent);
+}
+
+namespace {
+
+// A value to about 128 bits as the sum of two long doubles, the second no
+// more than half a last place of the first.
+struct Pair {
+    long double hi;
+    long double lo;
+};
+
+// The sum of two values exactly: the rounded sum and its error.
+Pair ExactSum(long double a, long double b) {
+    const long double sum = a + b;
+    const long double bPart = sum - a;
+    return {sum, (a - (sum - bPart)) + (b - bPart)};
+}
+
+// A value as two halves of at most 32 bits each, whose products are exact.
+Pair Halves(long double a) {
+    const long double scaled = a * 4294967297.0L;  // 2^32 + 1
+    const long double hi = scaled - (scaled - a);
+    return {hi, a - hi};
+}
+
+// The product of two values exactly: the rounded product and its error.
+Pair ExactProduct(long double a, long double b) {
+    const long double product = a * b;
+    const Pair x = Halves(a);
+    const Pair y = Halves(b);
+    return {product, ((x.hi * y.hi - product) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+}
+
+using Quad = __float128;
+
+Pair ToPair(Quad value) {
+    const long double hi = static_cast<long double>(value);
+    return {hi, static_cast<long double>(value - static_cast<Quad>(hi))};
+}
+
+// ln(v) for v from 1/2 to 2 in 113-bit arithmetic, by the series of
+// 2 atanh((v - 1) / (v + 1)), whose ratio is at most 1/9.
+Quad QuadLog(Quad v) {
+    const Quad z = (v - 1) / (v + 1);
+    const Quad square = z * z;
+    Quad term = z;
+    Quad sum = 0;
+    for (int k = 1; k < 120; k += 2) {
+        sum += term / k;
+        term *= square;
     }
-    case MathFunction::Atn:
-        return MathValue(Degrees(std::atan(x)));
-    case MathFunction::Asin:
-        if (x < -1 || x > 1) return Fail(msg::AngleRange);
-        return MathValue(Degrees(std::asin(x)));
-    case MathFunction::Acos:
-        if (x < -1 || x > 1) return Fail(msg::AngleRange);
-        return MathValue(Degrees(std::acos(x)));
-    case MathFunction::Abs:
-        return Magnitude(x);
-    case MathFunction::Sgn:
-        return Sign(x);
-    case MathFunction::Int:
-        return WholePart(x);
-    case MathFunction::Exp:
-        return MathValue(std::exp(x));
-    case MathFunction::Exp2:
-        return MathValue(std::exp2(x));
-    case MathFunction::Exp10:
-        return MathValue(std::pow(10.0L, x));
-    case MathFunction::Log:
-        return Logarithm(x, NaturalLog);
-    case MathFunction::Log2:
-        return Logarithm(x, BinaryLog);
-    case MathFunction::Log10:
-        return Logarithm(x, DecimalLog);
+    return 2 * sum;
+}
+
+// e^w for w of magnitude below 1/2 in 113-bit arithmetic.
+Quad QuadExp(Quad w) {
+    Quad term = 1;
+    Quad sum = 1;
+    for (int k = 1; k < 45; ++k) {
+        term *= w / k;
+        sum += term;
     }
-    return Fail(msg::FloatException);
+    return sum;
+}
+
+constexpr int kLogSteps = 128;  // the mantissa's first 7 bits pick one
+constexpr int kExpSteps = 128;  // 2^(j/128) for j from -64 to 64
+
+// The tables of the power, computed once in 113-bit arithmetic.
+struct PowerTables {
+    long double reciprocal[kLogSteps];  // near 1 / (1 + (i + 1/2) / 128), of 24 bits
+    Pair minusLog2[kLogSteps];          // -log2 of the reciprocal
+    Pair exp2[kExpSteps + 1];           // 2^((j - 64) / 128)
+    Pair log2e;
+    Pair ln2;
+
+    PowerTables() {
+        const Quad ln2Quad = QuadLog(2);
+        for (int i = 0; i < kLogSteps; ++i) {
+            const long double centre = 1 + (i + 0.5L) / kLogSteps;
+            reciprocal[i] = std::ldexp(std::nearbyint(std::ldexp(1 / centre, 24)), -24);
+            minusLog2[i] = ToPair(-QuadLog(reciprocal[i]) / ln2Quad);
+        }
+        for (int j = 0; j <= kExpSteps; ++j) exp2[j] = ToPair(QuadExp(ln2Quad * (j - kExpSteps / 2) / kExpSteps));
+        log2e = ToPair(1 / ln2Quad);
+        ln2 = ToPair(ln2Quad);
+    }
+};
+
+const PowerTables& Tables() {
+    static const PowerTables tables;
+    return tables;
+}
+
+// 2^n for n in the range of normal values.
+long double PowerOfTwo(int n) {
+    const std::uint64_t mantissa = 1ULL << 63;
+    const std::uint16_t exponent = static_cast<std::uint16_t>(n + 16383);
+    long double value = 0;
+    std::memcpy(&value, &mantissa, sizeof mantissa);
+    std::memcpy(reinterpret_cast<char*>(&value) + sizeof mantissa, &exponent, sizeof exponent);
+    return value;
+}
+
+// log2(x) for a positive normal x, to about 2^-87 absolute: x = 2^e m, m in
+// [1, 2), m times a reciprocal from the table is 1 + r with |r| <= 2^-8
+// exactly, and log2(1 + r) comes from its series.
+Pair Log2(long double x, const PowerTables& tables) {
+    std::uint64_t mantissa = 0;
+    std::uint16_t signExponent = 0;
+    std::memcpy(&mantissa, &x, sizeof mantissa);
+    std::memcpy(&signExponent, reinterpret_cast<const char*>(&x) + sizeof mantissa, sizeof signExponent);
+    const int e = (signExponent & 0x7fff) - 16383;
+    const unsigned step = static_cast<unsigned>(mantissa >> 56) & (kLogSteps - 1);
+    const long double reciprocal = tables.reciprocal[step];
+    // The halves of m times the 24-bit reciprocal are exact, and so is the
+    // first less 1, as that product lies near 1.
+    const long double mHigh = static_cast<long double>(mantissa & 0xFFFFFFFF00000000ULL) * 0x1p-63L;
+    const long double mLow = static_cast<long double>(mantissa & 0xFFFFFFFFULL) * 0x1p-63L;
+    const Pair r = ExactSum(mHigh * reciprocal - 1, mLow * reciprocal);
+
+    // ln(1 + r) = r - r^2 / 2 + r^3 (1/3 - r/4 + ... + r^8/11)
+    constexpr long double kSeries[] = {1.0L / 3, -1.0L / 4, 1.0L / 5, -1.0L / 6, 1.0L / 7,
+                                       -1.0L / 8, 1.0L / 9, -1.0L / 10, 1.0L / 11};
+    long double series = kSeries[8];
+    for (int k = 7; k >= 0; --k) series = series * r.hi + kSeries[k];
+    const Pair square = ExactProduct(r.hi, r.hi);
+    const long double rest = square.hi * r.hi * series - (square.lo * 0.5L + r.hi * r.lo) + r.lo;
+    const Pair head = ExactSum(r.hi, -square.hi * 0.5L);
+    const Pair ln1p = ExactSum(head.hi, head.lo + rest);
+
+    Pair log2p = ExactProduct(ln1p.hi, tables.log2e.hi);
+    log2p.lo += ln1p.hi * tables.log2e.lo + ln1p.lo * tables.log2e.hi;
+    const Pair whole = ExactSum(static_cast<long double>(e), tables.minusLog2[step].hi);
+    const Pair sum = ExactSum(whole.hi, log2p.hi);
+    return ExactSum(sum.hi, whole.lo + sum.lo + tables.minusLog2[step].lo + log2p.lo);
+}
+
+// 2^t for t = t.hi + t.lo of magnitude below 16380, to about 2^-80 relative:
+// t = n + j/128 + g with |g| <= 2^-8, 2^(j/128) from the table and 2^g from
+// the series of e^(g ln 2).
+long double Exp2(const Pair& t, const PowerTables& tables) {
+    const int n = static_cast<int>(static_cast<double>(t.hi) + (t.hi < 0 ? -0.5 : 0.5));
+    const Pair f = ExactSum(t.hi - static_cast<long double>(n), t.lo);
+    const int j = static_cast<int>(static_cast<double>(f.hi) * kExpSteps + (f.hi < 0 ? -0.5 : 0.5));
+    const long double g = f.hi - static_cast<long double>(j) / kExpSteps;
+    Pair w = ExactProduct(g, tables.ln2.hi);
+    w.lo += g * tables.ln2.lo + f.lo * tables.ln2.hi;
+
+    // e^w - 1 = w + w^2 (1/2 + w/6 + ... + w^6/8!)
+    constexpr long double kSeries[] = {1.0L / 2, 1.0L / 6, 1.0L / 24, 1.0L / 120, 1.0L / 720, 1.0L / 5040, 1.0L / 40320};
+    long double series = kSeries[6];
+    for (int k = 5; k >= 0; --k) series = series * w.hi + kSeries[k];
+    const long double rest = w.lo + w.hi * w.lo + w.hi * w.hi * series;
+
+    const Pair& a = tables.exp2[j + kExpSteps / 2];
+    const Pair aw = ExactProduct(a.hi, w.hi);
+    const Pair sum = ExactSum(a.hi, aw.hi);
+    const long double value = sum.hi + (sum.lo + aw.lo + a.lo + a.hi * rest + a.lo * w.hi);
+    return value * PowerOfTwo(n);
+}
+
+}  // namespace
+
+long double GeneralPower(long double base, long double exponent) {
+    // Beyond these, std::pow: a base of 0, below 0, too small for a normal
+    // value or infinite, an exponent so large that log2 of the base would need
+    // more bits, and results beyond the range of normal values.
+    constexpr long double kExponentLimit = 32768;
+    constexpr long double kResultLimit = 16380;
+    if (!(base >= LDBL_MIN && base <= LDBL_MAX && std::fabs(exponent) <= kExponentLimit)) return std::pow(base, exponent);
+    const PowerTables& tables = Tables();
+    const Pair log2 = Log2(base, tables);
+    Pair t = ExactProduct(exponent, log2.hi);
+    t.lo += exponent * log2.lo;
+    if (!(std::fabs(t.hi) < kResultLimit)) return std::pow(base, exponent);
+    return Exp2(t, tables);
 }
 
 std::optional<std::int64_t> TruncToInt64(long double value) {

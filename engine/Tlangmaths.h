@@ -37,8 +37,6 @@ enum class MathFunction {
     Sqr, Sin, Cos, Tan, Atn, Asin, Acos, Abs, Sgn, Int, Exp, Exp2, Exp10, Log, Log2, Log10,
 };
 
-NumberResult ApplyMath(MathFunction function, long double argument);
-
 // 2^63: the first value beyond the 64-bit range.
 constexpr long double kInt64Limit = 9223372036854775808.0L;
 
@@ -97,9 +95,15 @@ inline NumberResult WholePart(long double x) {
     return {static_cast<long double>(*whole), {}};
 }
 
+// "^" beside the whole powers below: for a positive base (and an exponent of
+// magnitude at most 2^15) to within 0.51 of the result's last place, which is
+// the nearest value nearly always and the exact one wherever the power is a
+// value a long double holds; any other through std::pow.
+long double GeneralPower(long double base, long double exponent);
+
 // "^". A whole power (0 to 64) of a whole number whose value stays below
-// 2^64 is exact, as std::pow gives it too, and is multiplied out, which costs
-// a fraction of std::pow in extended precision; any other goes to std::pow.
+// 2^64 is exact and is multiplied out, which costs a fraction of any other
+// way; any other goes to GeneralPower.
 inline long double Power(long double base, long double exponent) {
     constexpr long double kExactLimit = 18446744073709551616.0L;  // 2^64
     const double wholeExponent = static_cast<double>(exponent);
@@ -110,11 +114,11 @@ inline long double Power(long double base, long double exponent) {
         long double power = 1;
         for (int i = 0; i < static_cast<int>(wholeExponent); ++i) {
             power *= base;
-            if (!(std::fabs(power) < kExactLimit)) return std::pow(base, exponent);
+            if (!(std::fabs(power) < kExactLimit)) return GeneralPower(base, exponent);
         }
         return power;
     }
-    return std::pow(base, exponent);
+    return GeneralPower(base, exponent);
 }
 
 // "/": a quotient by 0 is 0.
@@ -164,6 +168,94 @@ inline std::optional<std::int64_t> SaturatingCount(long double value) {
     if (value >= kInt64Limit) return std::numeric_limits<std::int64_t>::max();
     if (value < -kInt64Limit) return std::numeric_limits<std::int64_t>::min();
     return TruncatedWhole(value);
+}
+
+// SIN, COS and TAN of an angle in degrees. The angle is brought within 45
+// degrees of a quarter turn exactly, so only the conversion of at most 45
+// degrees to radians rounds: SIN(180) is 0, and a large angle keeps the
+// accuracy of a small one.
+NumberResult Sine(long double degrees);
+NumberResult Cosine(long double degrees);
+NumberResult Tangent(long double degrees);
+
+constexpr long double kRadiansPerDegree = 3.141592653589793238462643383279502884L / 180.0L;
+
+inline long double Degrees(long double radians) { return radians / kRadiansPerDegree; }
+
+inline NumberResult ArcTangent(long double x) {
+    if (!std::isfinite(x)) return {0, msg::FloatException};
+    return MathValue(Degrees(std::atan(x)));
+}
+
+inline NumberResult ArcSine(long double x) {
+    if (!std::isfinite(x)) return {0, msg::FloatException};
+    if (x < -1 || x > 1) return {0, msg::AngleRange};
+    return MathValue(Degrees(std::asin(x)));
+}
+
+inline NumberResult ArcCosine(long double x) {
+    if (!std::isfinite(x)) return {0, msg::FloatException};
+    if (x < -1 || x > 1) return {0, msg::AngleRange};
+    return MathValue(Degrees(std::acos(x)));
+}
+
+// EXP, EXP2 and EXP10: e (the exact value), 2 and 10 to the power x.
+inline NumberResult Exponential(long double x) {
+    if (!std::isfinite(x)) return {0, msg::FloatException};
+    return MathValue(std::exp(x));
+}
+
+inline NumberResult BinaryExponential(long double x) {
+    if (!std::isfinite(x)) return {0, msg::FloatException};
+    return MathValue(std::exp2(x));
+}
+
+inline NumberResult DecimalExponential(long double x) {
+    if (!std::isfinite(x)) return {0, msg::FloatException};
+    return MathValue(Power(10, x));
+}
+
+// LOG, LOG2 and LOG10; a logarithm of 0 or of a negative number is a domain error.
+inline NumberResult NaturalLogarithm(long double x) {
+    if (!std::isfinite(x)) return {0, msg::FloatException};
+    if (x <= 0) return {0, msg::DomainError};
+    return MathValue(std::log(x));
+}
+
+inline NumberResult BinaryLogarithm(long double x) {
+    if (!std::isfinite(x)) return {0, msg::FloatException};
+    if (x <= 0) return {0, msg::DomainError};
+    return MathValue(std::log2(x));
+}
+
+inline NumberResult DecimalLogarithm(long double x) {
+    if (!std::isfinite(x)) return {0, msg::FloatException};
+    if (x <= 0) return {0, msg::DomainError};
+    return MathValue(std::log10(x));
+}
+
+// The mathematical built-ins by name. Inline, so that a caller that knows the
+// function (the translated form) reaches its rule without the switch.
+inline NumberResult ApplyMath(MathFunction function, long double x) {
+    switch (function) {
+    case MathFunction::Sqr: return SquareRoot(x);
+    case MathFunction::Sin: return Sine(x);
+    case MathFunction::Cos: return Cosine(x);
+    case MathFunction::Tan: return Tangent(x);
+    case MathFunction::Atn: return ArcTangent(x);
+    case MathFunction::Asin: return ArcSine(x);
+    case MathFunction::Acos: return ArcCosine(x);
+    case MathFunction::Abs: return Magnitude(x);
+    case MathFunction::Sgn: return Sign(x);
+    case MathFunction::Int: return WholePart(x);
+    case MathFunction::Exp: return Exponential(x);
+    case MathFunction::Exp2: return BinaryExponential(x);
+    case MathFunction::Exp10: return DecimalExponential(x);
+    case MathFunction::Log: return NaturalLogarithm(x);
+    case MathFunction::Log2: return BinaryLogarithm(x);
+    case MathFunction::Log10: return DecimalLogarithm(x);
+    }
+    return {0, msg::FloatException};
 }
 
 }  // namespace pevox

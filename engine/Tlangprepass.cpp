@@ -128,9 +128,9 @@ int TLangEngine::LineOfOffset(int position) {
         if (position == 1) RebuildLineOffsets();
         return 1;
     }
-    if (kept_.lineOfPosition.empty()) MakeLineTable();
-    if (position >= 1 && static_cast<std::size_t>(position) < kept_.lineOfPosition.size())
-        return kept_.lineOfPosition[static_cast<std::size_t>(position)];
+    if (kept_.LineTable().empty()) MakeLineTable();
+    if (position >= 1 && static_cast<std::size_t>(position) < kept_.LineTable().size())
+        return kept_.LineTable()[static_cast<std::size_t>(position)];
     return FindLineOfOffset(position);
 }
 
@@ -146,7 +146,7 @@ void TLangEngine::MakeLineTable() {
     const std::vector<int>& offsets = m_ScriptLines->Objects;
     const std::vector<std::string>& lines = m_ScriptLines->Strings;
     if (offsets.empty()) return;
-    kept_.lineOfPosition.assign(static_cast<std::size_t>(std::max(offsets.back(), 1)), 1);
+    kept_.LineTable().assign(static_cast<std::size_t>(std::max(offsets.back(), 1)), 1);
     // The line a position counts to, as FindLineOfOffset finds it, moves
     // only forward with the position: one pass, however many blank lines.
     std::size_t after = 0;    // the first line that ends past `from`
@@ -157,13 +157,13 @@ void TLangEngine::MakeLineTable() {
         counted = std::max(counted, after);
         while (counted < lines.size() && IsBlankLine(lines[counted])) ++counted;
         for (int position = from; position < offsets[line]; ++position)
-            kept_.lineOfPosition[static_cast<std::size_t>(position)] = static_cast<int>(counted) + 1;
+            kept_.LineTable()[static_cast<std::size_t>(position)] = static_cast<int>(counted) + 1;
         from = std::max(from, offsets[line]);
     }
 }
 
 void TLangEngine::RebuildLineOffsets() {
-    kept_.lineOfPosition.clear();
+    kept_.LineTable().clear();
     int offset = 0;
     for (std::size_t i = 0; i < m_ScriptLines->Strings.size(); ++i) {
         offset += static_cast<int>(m_ScriptLines->Strings[i].size()) + 2;
@@ -172,14 +172,16 @@ void TLangEngine::RebuildLineOffsets() {
 }
 
 void TLangEngine::RestartRunText() {
+    m_Reg.TextPos = 1;
     m_RunTextLength = 0;
     GetChar();
     PutBackChar();
+    RewindTo(1);
 }
 
 void TLangEngine::ReportErrorAt(int position, const std::string& message) {
-    m_TextPos = position;
-    m_Token = tok::None;
+    m_Reg.TextPos = position;
+    m_Reg.Token = tok::None;
     ReportError(message);
 }
 
@@ -204,7 +206,7 @@ void TLangEngine::LoadScriptThroughFile() {
 bool TLangEngine::PrePass() {
     auto freeLines = [this] {
         m_ScriptLines.reset();
-        kept_.lineOfPosition.clear();
+        kept_.LineTable().clear();
         m_SourceLines.reset();
         m_RunTextLength = 0;
         m_RunText.clear();
@@ -214,7 +216,7 @@ bool TLangEngine::PrePass() {
     std::vector<int> callSites;
     try {
         m_ScriptLines.reset();
-        kept_.lineOfPosition.clear();
+        kept_.LineTable().clear();
         m_SourceLines.reset();
         LoadScriptThroughFile();
         m_Editor.SetSelection(0, 0);
@@ -224,8 +226,8 @@ bool TLangEngine::PrePass() {
         for (int i = 0; i < 3; ++i) m_SourceLines->Add(" ");
 
         if (!TokenisePass() || !StructurePass(callSites)) return freeLines();
-        RewindTo(1);
-        m_TokenText.clear();
+        RestartRunText();
+        m_Reg.TokenText.clear();
         if (!CheckSymbolsPass() || !CheckCallSites(callSites)) return freeLines();
     } catch (const std::bad_alloc&) {
         ReportError("Failed to allocate memory required for ::PrePass");
@@ -234,7 +236,7 @@ bool TLangEngine::PrePass() {
         freeLines();
         throw;
     }
-    RewindTo(1);
+    RestartRunText();
     m_Tokenising = false;
     return true;
 }
@@ -242,24 +244,24 @@ bool TLangEngine::PrePass() {
 bool TLangEngine::TokenisePass() {
     m_Tokenising = true;
     m_ReadingSource = true;
-    m_Token = tok::EndOfLine;
+    m_Reg.Token = tok::EndOfLine;
     EvalExpression(false);
-    RewindTo(1);
+    RestartRunText();
     LineList tokenised;
-    while (m_TextPos <= m_RunTextLength && !m_StopRequested) {
-        m_Token = tok::None;
+    while (m_Reg.TextPos <= m_RunTextLength && !m_StopRequested) {
+        m_Reg.Token = tok::None;
         TokenisedLine line;
         int depth = 0;
         bool lineDone = false;
         while (!lineDone) {
             const bool produced = GetToken();
-            m_CurrentLine = LineOfOffset(m_TextPos);
+            m_CurrentLine = LineOfOffset(m_Reg.TextPos);
             if (m_StopRequested) return false;
             if (!produced) {
                 tokenised.Add(line.Empty() ? " " : line.Take());
                 break;
             }
-            switch (m_Token) {
+            switch (m_Reg.Token) {
             case tok::EndOfLine:
             case tok::Rem:
                 if (depth != 0) {
@@ -268,7 +270,7 @@ bool TLangEngine::TokenisePass() {
                     return false;
                 }
                 tokenised.Add(line.Empty() ? " " : line.Take());
-                if (m_Token == tok::Rem) GetToken();
+                if (m_Reg.Token == tok::Rem) GetToken();
                 lineDone = true;
                 break;
             case tok::NumberDecl:
@@ -284,18 +286,18 @@ bool TLangEngine::TokenisePass() {
                 line.AppendText(m_LiteralText);
                 break;
             case tok::SymbolRef:
-                if (m_CurrentSymbol) line.AppendText(m_CurrentSymbol->SymName);
+                if (m_Reg.CurrentSymbol) line.AppendText(m_Reg.CurrentSymbol->SymName);
                 break;
             case tok::OpenParen:
             case tok::CloseParen:
-                depth += m_Token == tok::OpenParen ? 1 : -1;
-                line.AppendCode(m_Token);
+                depth += m_Reg.Token == tok::OpenParen ? 1 : -1;
+                line.AppendCode(m_Reg.Token);
                 break;
             case tok::None:
-                line.AppendText(platform::UpperCase(platform::Trim(m_TokenText.str())));
+                line.AppendText(platform::UpperCase(platform::Trim(m_Reg.TokenText.str())));
                 break;
             default:
-                line.AppendCode(m_Token);
+                line.AppendCode(m_Reg.Token);
                 break;
             }
         }
@@ -303,21 +305,21 @@ bool TLangEngine::TokenisePass() {
     m_ReadingSource = false;
     if (m_StopRequested) return false;
     m_ScriptLines = std::move(tokenised);
-    kept_.lineOfPosition.clear();
-    RewindTo(1);
+    kept_.LineTable().clear();
+    RestartRunText();
     return true;
 }
 
 bool TLangEngine::StructurePass(std::vector<int>& callSites) {
     int linesEnded = 0;
     while (GetToken()) {
-        switch (m_Token) {
+        switch (m_Reg.Token) {
         case tok::EndOfLine:
-            if (linesEnded < m_SourceLines->Count()) m_SourceLines->Objects[static_cast<std::size_t>(linesEnded)] = m_TextPos;
+            if (linesEnded < m_SourceLines->Count()) m_SourceLines->Objects[static_cast<std::size_t>(linesEnded)] = m_Reg.TextPos;
             ++linesEnded;
             break;
         case tok::Label: {
-            const int afterColon = m_TextPos;
+            const int afterColon = m_Reg.TextPos;
             if (!DeclareLabel()) return false;
             RewindTo(afterColon);
             break;
@@ -341,7 +343,7 @@ bool TLangEngine::StructurePass(std::vector<int>& callSites) {
                             " are allowed");
                 return false;
             }
-            callSites.push_back(m_TextPos - 1);
+            callSites.push_back(m_Reg.TextPos - 1);
             break;
         default:
             break;
@@ -352,8 +354,8 @@ bool TLangEngine::StructurePass(std::vector<int>& callSites) {
 
 bool TLangEngine::CheckSymbolsPass() {
     while (GetToken()) {
-        if (m_Token == tok::None) {
-            ReportError("Undefined Symbol: " + m_TokenText.str());
+        if (m_Reg.Token == tok::None) {
+            ReportError("Undefined Symbol: " + m_Reg.TokenText.str());
             return false;
         }
     }
@@ -364,10 +366,10 @@ bool TLangEngine::CheckCallSites(const std::vector<int>& callSites) {
     for (const int position : callSites) {
         RewindTo(position);
         GetToken();
-        m_CurrentSymbol = nullptr;
+        m_Reg.CurrentSymbol = nullptr;
         GetToken();
         if (m_StopRequested) return false;
-        const int kind = m_Token == tok::SymbolRef && m_CurrentSymbol ? m_CurrentSymbol->SymKind : 0;
+        const int kind = m_Reg.Token == tok::SymbolRef && m_Reg.CurrentSymbol ? m_Reg.CurrentSymbol->SymKind : 0;
         if (kind != tok::Label && kind != tok::StringDecl && kind != tok::StringArray) {
             ReportError("GOTO/GOSUB does not reference a valid LABEL");
             return false;
@@ -379,64 +381,64 @@ bool TLangEngine::CheckCallSites(const std::vector<int>& callSites) {
 bool TLangEngine::DeclareLabel() {
     GetToken();
     if (m_StopRequested) return false;
-    if (m_Token == tok::SymbolRef && m_CurrentSymbol) {
+    if (m_Reg.Token == tok::SymbolRef && m_Reg.CurrentSymbol) {
         // A second label line of the same name changes nothing.
-        if (m_CurrentSymbol->SymKind == tok::Label) return true;
+        if (m_Reg.CurrentSymbol->SymKind == tok::Label) return true;
         ReportError("Label shares name with existing identifier/reserved word!");
         return false;
     }
-    if (m_Token != tok::None || m_TokenText.empty()) {
+    if (m_Reg.Token != tok::None || m_Reg.TokenText.empty()) {
         ReportError("Attempt to add Label with shared or NULL name!");
         return false;
     }
     TERP_SYMBOL_TAG label;
-    label.SymName = m_TokenText;
-    label.SymDisplayName = m_TokenText;
+    label.SymName = m_Reg.TokenText;
+    label.SymDisplayName = m_Reg.TokenText;
     label.SymKind = tok::Label;
     // Skipping by tokens keeps escape bytes that equal CR or LF intact; the
     // line ends with CR LF, so its CR stands two places back.
     if (!SkipToLineEnd()) return false;
-    label.SymValue = std::max(1, m_TextPos - 2);
+    label.SymValue = std::max(1, m_Reg.TextPos - 2);
     return AddSymbol(std::move(label)) != nullptr && !m_StopRequested;
 }
 
 bool TLangEngine::ExecDeclaration() {
-    const int declared = m_Token;
+    const int declared = m_Reg.Token;
     bool afterArray = false;
     bool anyName = false;
     for (;;) {
         GetToken();
         if (m_StopRequested) return false;
-        if (m_Token == tok::Rem) GetToken();
-        if (m_Token == tok::EndOfLine) {
+        if (m_Reg.Token == tok::Rem) GetToken();
+        if (m_Reg.Token == tok::EndOfLine) {
             if (anyName) return true;
             ReportError("NULL declaration statement!");
             return false;
         }
-        if (afterArray && m_Token == tok::Comma) {
+        if (afterArray && m_Reg.Token == tok::Comma) {
             ReportError("Syntax error in declaration!");
             return false;
         }
-        if (m_Token != tok::None) {
+        if (m_Reg.Token != tok::None) {
             ReportError("Redefinition of symbol or reserved word!");
             return false;
         }
         anyName = true;
         afterArray = false;
         TERP_SYMBOL_TAG record;
-        record.SymName = m_TokenText;
-        record.SymDisplayName = m_TokenText;
+        record.SymName = m_Reg.TokenText;
+        record.SymDisplayName = m_Reg.TokenText;
         record.SymKind = static_cast<std::int16_t>(declared);
-        m_Token = tok::EndOfLine;
+        m_Reg.Token = tok::EndOfLine;
         EvalExpression(false);
         GetToken();
         if (m_StopRequested) return false;
-        if (m_Token == tok::OpenParen) {
+        if (m_Reg.Token == tok::OpenParen) {
             if (!DeclareArray(std::move(record))) return false;
             afterArray = true;
             continue;
         }
-        const int decider = m_Token;
+        const int decider = m_Reg.Token;
         if (decider != tok::Comma && decider != tok::EndOfLine && decider != tok::Rem && decider != tok::Assign) {
             ReportError("Syntax error in declaration!");
             return false;
@@ -448,10 +450,9 @@ bool TLangEngine::ExecDeclaration() {
         }
         if (decider == tok::Assign) {
             UngetChar();
-            m_Token = tok::SymbolRef;
-            m_CurrentSymbol = variable;
-            m_ValueType = tok::None;
-            m_SavedToken = tok::None;
+            m_Reg.Token = tok::SymbolRef;
+            m_Reg.CurrentSymbol = variable;
+            m_Reg.CommitKind(tok::None);
             {
                 // The initial value may read the cells of arrays declared before.
                 struct CellsResolved {
@@ -461,9 +462,9 @@ bool TLangEngine::ExecDeclaration() {
                 EvalExpression(false);
             }
             if (m_StopRequested) return false;
-            if (m_Token == tok::Rem) GetToken();
-            if (m_Token == tok::EndOfLine) return true;
-            if (m_Token != tok::Comma) {
+            if (m_Reg.Token == tok::Rem) GetToken();
+            if (m_Reg.Token == tok::EndOfLine) return true;
+            if (m_Reg.Token != tok::Comma) {
                 ReportError("Syntax error in declaration!");
                 return false;
             }
@@ -482,34 +483,33 @@ bool TLangEngine::DeclareArray(TERP_SYMBOL_TAG record) {
             ReportError(kSyntax);
             return false;
         }
-        m_ValueType = tok::None;
-        m_SavedToken = tok::None;
+        m_Reg.CommitKind(tok::None);
         EvalExpression(true);
         while (!m_StopRequested && !IsTerminator())
             if (!EvalStep(false)) break;
         if (m_StopRequested) return false;
-        if (m_Token != tok::Comma && m_Token != tok::CloseParen) {
+        if (m_Reg.Token != tok::Comma && m_Reg.Token != tok::CloseParen) {
             ReportError(kSyntax);
             return false;
         }
-        const bool numeric = m_ValueType == tok::NumberLiteral ||
-                             (m_ValueType == tok::SymbolRef && m_CurrentSymbol &&
-                              m_CurrentSymbol->SymKind == tok::NumberDecl);
+        const bool numeric = m_Reg.ValueType == tok::NumberLiteral ||
+                             (m_Reg.ValueType == tok::SymbolRef && m_Reg.CurrentSymbol &&
+                              m_Reg.CurrentSymbol->SymKind == tok::NumberDecl);
         if (!numeric) {
             ReportError("Array Dimension expression must resolve to number");
             return false;
         }
-        if (!(m_NumValue >= 1)) {
+        if (!(m_Reg.NumValue >= 1)) {
             ReportError("Array Dimension must be > zero");
             return false;
         }
-        const long double highest = std::trunc(m_NumValue);
+        const long double highest = std::trunc(m_Reg.NumValue);
         if (highest > std::numeric_limits<std::int32_t>::max()) {
             ReportError("Failed to allocate memory for array");
             return false;
         }
         record.SymDim[static_cast<std::size_t>(record.SymDims++)] = static_cast<std::int32_t>(highest);
-        if (m_Token == tok::CloseParen) break;
+        if (m_Reg.Token == tok::CloseParen) break;
     }
     if (!AllocateCells(record, "Failed to allocate memory for array")) return false;
     if (!DefineSymbol(std::move(record))) {
@@ -522,11 +522,11 @@ bool TLangEngine::DeclareArray(TERP_SYMBOL_TAG record) {
 bool TLangEngine::FindClosing(int opener, int closer, int& closerPos) {
     int level = 0;
     while (GetToken()) {
-        if (m_Token == opener) {
+        if (m_Reg.Token == opener) {
             ++level;
-        } else if (m_Token == closer) {
+        } else if (m_Reg.Token == closer) {
             if (level == 0) {
-                closerPos = m_TextPos - 1;
+                closerPos = m_Reg.TextPos - 1;
                 return true;
             }
             --level;
@@ -536,7 +536,7 @@ bool TLangEngine::FindClosing(int opener, int closer, int& closerPos) {
 }
 
 bool TLangEngine::PreFor() {
-    const int start = m_TextPos;
+    const int start = m_Reg.TextPos;
     TERP_SYMBOL_TAG* loopVariable = nullptr;
     bool assigned = false;
     int toPos = 0;
@@ -546,15 +546,15 @@ bool TLangEngine::PreFor() {
             if (!m_StopRequested) ReportError("Unexpected EOF in FOR declaration");
             return false;
         }
-        if (m_Token == tok::EndOfLine) break;
-        switch (m_Token) {
+        if (m_Reg.Token == tok::EndOfLine) break;
+        switch (m_Reg.Token) {
         case tok::SymbolRef:
             if (!loopVariable) {
                 if (assigned) {
                     ReportError("Syntax error in FOR statement. Symbol required in assignment");
                     return false;
                 }
-                loopVariable = m_CurrentSymbol;
+                loopVariable = m_Reg.CurrentSymbol;
             }
             break;
         case tok::Assign:
@@ -573,14 +573,14 @@ bool TLangEngine::PreFor() {
                 ReportError("Duplicate 'TO' clause in FOR statement.");
                 return false;
             }
-            toPos = m_TextPos - 1;
+            toPos = m_Reg.TextPos - 1;
             if (PeekToken() == tok::EndOfLine) {
                 ReportError("Expected expression after 'TO' in FOR statement");
                 return false;
             }
             break;
         case tok::Step:
-            stepPos = m_TextPos;
+            stepPos = m_Reg.TextPos;
             if (PeekToken() == tok::EndOfLine) {
                 ReportError("Expected Expression after STEP clause");
                 return false;
@@ -617,10 +617,10 @@ bool TLangEngine::PreFor() {
 }
 
 bool TLangEngine::PreWhile() {
-    const int start = m_TextPos;
+    const int start = m_Reg.TextPos;
     GetToken();
     if (m_StopRequested) return false;
-    if (m_Token == tok::EndOfLine) {
+    if (m_Reg.Token == tok::EndOfLine) {
         ReportError("Expected expression after WHILE statement");
         return false;
     }
@@ -640,10 +640,10 @@ bool TLangEngine::PreWhile() {
 }
 
 bool TLangEngine::PreSwitch() {
-    const int start = m_TextPos;
+    const int start = m_Reg.TextPos;
     GetToken();
     if (m_StopRequested) return false;
-    if (m_Token == tok::EndOfLine) {
+    if (m_Reg.Token == tok::EndOfLine) {
         ReportError("Expected expression after SWITCH statement");
         return false;
     }
@@ -654,13 +654,13 @@ bool TLangEngine::PreSwitch() {
             if (!m_StopRequested) ReportErrorAt(start, "Unexpected EOF - SWITCH without ENDSWITCH");
             return false;
         }
-        switch (m_Token) {
+        switch (m_Reg.Token) {
         case tok::Switch:
             ++level;
             break;
         case tok::EndSwitch:
             if (level == 0)
-                endPos = m_TextPos;
+                endPos = m_Reg.TextPos;
             else
                 --level;
             break;
@@ -671,7 +671,7 @@ bool TLangEngine::PreSwitch() {
                 return false;
             }
             int last = first;
-            while (GetToken() && m_Token != tok::EndOfLine) last = m_Token;
+            while (GetToken() && m_Reg.Token != tok::EndOfLine) last = m_Reg.Token;
             if (m_StopRequested) return false;
             // A list may not end in a "," or an operator; a ")" closes its
             // last value: CASE (2), CASE LEN(S), CASE F(1).
@@ -705,8 +705,8 @@ bool TLangEngine::SkipIfCondition() {
     for (;;) {
         const bool produced = GetToken();
         if (m_StopRequested) return false;
-        if (m_Token == tok::Then) return true;
-        if (!produced || m_Token == tok::EndOfLine) {
+        if (m_Reg.Token == tok::Then) return true;
+        if (!produced || m_Reg.Token == tok::EndOfLine) {
             ReportError("Malformed IF expression! (Missing THEN?)");
             return false;
         }
@@ -720,7 +720,7 @@ bool TLangEngine::ScanSingleLineIf(int start, int& elsePos, int& endPos) {
             if (!m_StopRequested) ReportErrorAt(start, "Unexpected EOF - Expected ENDIF/FI for IF block.");
             return false;
         }
-        switch (m_Token) {
+        switch (m_Reg.Token) {
         case tok::If:
             if (!SkipIfCondition()) return false;
             ++nested;
@@ -731,14 +731,14 @@ bool TLangEngine::ScanSingleLineIf(int start, int& elsePos, int& endPos) {
                 ReportError("Multiple ELSE conditions in IF statement");
                 return false;
             }
-            elsePos = m_TextPos;
+            elsePos = m_Reg.TextPos;
             if (const int next = PeekToken(); next == tok::Then || next == tok::EndOfLine || next == tok::EndIf) {
                 ReportError("Ill-formed ELSE clause in single line IF statement!");
                 return false;
             }
             break;
         case tok::EndIf: {
-            const int endIfPos = m_TextPos - 1;
+            const int endIfPos = m_Reg.TextPos - 1;
             if (PeekToken() != tok::EndOfLine) {
                 ReportError("Expected line terminator after ENDIF in single line IF statement");
                 return false;
@@ -752,7 +752,7 @@ bool TLangEngine::ScanSingleLineIf(int start, int& elsePos, int& endPos) {
         }
         case tok::EndOfLine:
             if (nested == 0) {
-                endPos = m_TextPos - 2;
+                endPos = m_Reg.TextPos - 2;
                 return true;
             }
             break;
@@ -769,7 +769,7 @@ bool TLangEngine::ScanBlockIf(int start, int& elsePos, int& endPos) {
             if (!m_StopRequested) ReportErrorAt(start, "Unexpected EOF - Expected ENDIF/FI for IF block.");
             return false;
         }
-        switch (m_Token) {
+        switch (m_Reg.Token) {
         case tok::If:
             if (!SkipIfCondition()) return false;
             if (PeekToken() == tok::EndOfLine)
@@ -783,11 +783,11 @@ bool TLangEngine::ScanBlockIf(int start, int& elsePos, int& endPos) {
                 ReportError("Ill-formed ELSE clause in single line IF statement!");
                 return false;
             }
-            elsePos = m_TextPos;
+            elsePos = m_Reg.TextPos;
             break;
         case tok::EndIf:
             if (level == 0) {
-                endPos = m_TextPos;
+                endPos = m_Reg.TextPos;
                 return true;
             }
             --level;
@@ -799,7 +799,7 @@ bool TLangEngine::ScanBlockIf(int start, int& elsePos, int& endPos) {
 }
 
 bool TLangEngine::PreIf() {
-    const int start = m_TextPos;
+    const int start = m_Reg.TextPos;
     if (!SkipIfCondition()) return false;
     const int next = PeekToken();
     if (next == tok::EndIf || next == tok::Else) {

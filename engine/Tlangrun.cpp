@@ -23,13 +23,11 @@ TERP_SYMBOL_TAG* TLangEngine::FindBlock(std::string_view prefix, int start, int 
     // names its prefix.
     const bool keepable = m_TranslateLines && start >= 1 && start <= m_RunTextLength && !m_Tokenising;
     if (keepable) {
-        if (kept_.blockAt.size() != static_cast<std::size_t>(m_RunTextLength) + 1)
-            kept_.blockAt.assign(static_cast<std::size_t>(m_RunTextLength) + 1, nullptr);
-        if (TERP_SYMBOL_TAG* kept = kept_.blockAt[static_cast<std::size_t>(start)]; kept && kept->SymKind == kind) return kept;
+        if (TERP_SYMBOL_TAG* kept = kept_.BlockAt(start); kept && kept->SymKind == kind) return kept;
     }
     TERP_SYMBOL_TAG* block = m_Labels.Find(BlockName(prefix, start));
     if (!block || block->SymKind != kind) return nullptr;
-    if (keepable) kept_.blockAt[static_cast<std::size_t>(start)] = block;
+    if (keepable) kept_.BlockAt(start) = block;
     return block;
 }
 
@@ -52,7 +50,7 @@ int TLangEngine::RunBlock(bool nested, bool fetch) {
             return 0;
         }
         if (m_StopRequested) return 0;
-        if (m_Token == tok::EndOfLine) {
+        if (m_Reg.Token == tok::EndOfLine) {
             const LineRun kept = RunKeptLine(!fetch);
             if (kept == LineRun::Ran) {
                 fetch = true;
@@ -69,18 +67,18 @@ int TLangEngine::RunStatement(bool nested, bool& fetch, bool& endSeen) {
     if (fetch && !GetToken()) return 0;
     StepLine();
     fetch = true;
-    switch (m_Token) {
+    switch (m_Reg.Token) {
     case tok::EndOfLine:
         EvalLineEnd();
         m_InSingleLineIf = false;
-        m_ValueType = tok::None;
-        if (!RunTranslatedAssignment(m_TextPos)) EvalExpression(true);
-        fetch = m_Token == tok::EndOfLine;
+        m_Reg.ValueType = tok::None;
+        if (!RunTranslatedAssignment(m_Reg.TextPos)) EvalExpression(true);
+        fetch = m_Reg.Token == tok::EndOfLine;
         break;
     case tok::CloseParen:
     case tok::Separator:
         EvalExpression(true);
-        fetch = m_Token == tok::EndOfLine;
+        fetch = m_Reg.Token == tok::EndOfLine;
         break;
     case tok::Label:
         SkipToLineEnd();
@@ -98,7 +96,7 @@ int TLangEngine::RunStatement(bool nested, bool& fetch, bool& endSeen) {
     case tok::EndIf:
     case tok::Else:
         if (m_InSingleLineIf) {
-            if (m_Token == tok::Else) SkipToLineEnd();
+            if (m_Reg.Token == tok::Else) SkipToLineEnd();
             m_InSingleLineIf = false;
             break;
         }
@@ -145,14 +143,14 @@ int TLangEngine::RunStatement(bool nested, bool& fetch, bool& endSeen) {
         return 0;
     default: {
         if (RunTranslatedStatementHere()) break;
-        const int position = m_TextPos;
-        const int token = m_Token;
+        const int position = m_Reg.TextPos;
+        const int token = m_Reg.Token;
         EvalExpression(false);
-        fetch = m_Token == tok::EndOfLine || m_Token == tok::Comma || m_Token == tok::Semicolon ||
-                m_Token == tok::Separator;
+        fetch = m_Reg.Token == tok::EndOfLine || m_Reg.Token == tok::Comma || m_Reg.Token == tok::Semicolon ||
+                m_Reg.Token == tok::Separator;
         // A keyword that no statement starts with would be dispatched again
         // and again.
-        if (!fetch && !m_StopRequested && m_TextPos == position && m_Token == token) {
+        if (!fetch && !m_StopRequested && m_Reg.TextPos == position && m_Reg.Token == token) {
             ReportError("Syntax error");
             return 0;
         }
@@ -163,10 +161,10 @@ int TLangEngine::RunStatement(bool nested, bool& fetch, bool& endSeen) {
 }
 
 bool TLangEngine::RunBlockStatement() {
-    switch (m_Token) {
+    switch (m_Reg.Token) {
     case tok::If:
         Prime();
-        return !(ExecIf() < 0 && m_Token != tok::Then && m_Token != tok::Else);
+        return !(ExecIf() < 0 && m_Reg.Token != tok::Then && m_Reg.Token != tok::Else);
     case tok::While:
         Prime();
         return ExecWhile() >= 0;
@@ -175,7 +173,7 @@ bool TLangEngine::RunBlockStatement() {
         return ExecFor() >= 0;
     case tok::Switch:
         Prime();
-        return !(ExecSwitch() < 0 && m_Token != tok::Case && m_Token != tok::EndSwitch);
+        return !(ExecSwitch() < 0 && m_Reg.Token != tok::Case && m_Reg.Token != tok::EndSwitch);
     default:
         ExecGosub();
         return true;
@@ -183,14 +181,14 @@ bool TLangEngine::RunBlockStatement() {
 }
 
 void TLangEngine::StepOrBreak() {
-    if (m_Token == tok::Stop) {
+    if (m_Reg.Token == tok::Stop) {
         SelectLine();
         m_Events.OnBreakPoint();
         GetToken();
         return;
     }
     // Past the last line there is no line to step on.
-    if (m_StopRequested || m_ExecutionMode == TxRun || m_TextPos > m_RunTextLength) return;
+    if (m_StopRequested || m_ExecutionMode == TxRun || m_Reg.TextPos > m_RunTextLength) return;
     if (m_AutoSelectStepLine) SelectLine();
     if (m_CurrentLine != lastSteppedLine_ || stepAgain_) m_Events.OnStep(m_CurrentLine);
     lastSteppedLine_ = m_CurrentLine;
@@ -204,14 +202,14 @@ bool TLangEngine::CheckNumericCondition() {
 }
 
 TERP_SYMBOL_TAG* TLangEngine::ReadJumpTarget() {
-    m_CurrentSymbol = nullptr;
+    m_Reg.CurrentSymbol = nullptr;
     GetToken();
     if (m_StopRequested) return nullptr;
-    TERP_SYMBOL_TAG* target = m_Token == tok::SymbolRef ? m_CurrentSymbol : nullptr;
+    TERP_SYMBOL_TAG* target = m_Reg.Token == tok::SymbolRef ? m_Reg.CurrentSymbol : nullptr;
     if (target && IsStringKind(target->SymKind)) {
         // The label is named by the text; block records share the list, so
         // only a label record counts.
-        TERP_SYMBOL_TAG* named = FindLabel(m_TokenText.str());
+        TERP_SYMBOL_TAG* named = FindLabel(m_Reg.TokenText.str());
         if (named && named->SymKind == tok::Label) return named;
         ReportError(kNotALabel);
         return nullptr;
@@ -229,7 +227,7 @@ void TLangEngine::ExecGoto() {
 }
 
 TLangEngine::BlockJump TLangEngine::JumpWithinBlock(int start, int end) {
-    const int gotoPosition = m_TextPos - 1;
+    const int gotoPosition = m_Reg.TextPos - 1;
     const TERP_SYMBOL_TAG* label = ReadJumpTarget();
     if (!label) return BlockJump::Failed;
     const int target = RecordedPosition(label->SymValue);
@@ -247,8 +245,8 @@ std::optional<int> TLangEngine::RunBlockBody(int start, int end) {
     for (;;) {
         RunBody();
         if (m_StopRequested) return 0;
-        if (m_Token == tok::End) return 1;
-        if (m_Token != tok::Goto) return std::nullopt;
+        if (m_Reg.Token == tok::End) return 1;
+        if (m_Reg.Token != tok::Goto) return std::nullopt;
         switch (JumpWithinBlock(start, end)) {
         case BlockJump::Inside: continue;
         case BlockJump::Outside: return -2;
@@ -258,7 +256,7 @@ std::optional<int> TLangEngine::RunBlockBody(int start, int end) {
 }
 
 int TLangEngine::ExecIf() {
-    const int start = m_TextPos;
+    const int start = m_Reg.TextPos;
     TERP_SYMBOL_TAG* block = FindBlock(kIfBlockPrefix, start, tok::If);
     if (!block) {
         ReportError("Blew it retrieving __IF@_ information structure.");
@@ -267,20 +265,20 @@ int TLangEngine::ExecIf() {
     const bool singleLine = block->SymExtra == 1;
     m_LeaveBlock = singleLine;
     m_InSingleLineIf = singleLine;
-    m_NumValue = 1;
-    m_ValueType = tok::None;
+    m_Reg.NumValue = 1;
+    m_Reg.ValueType = tok::None;
     if (!RunTranslatedCondition(start, tok::Then)) {
         do {
             if (!EvalStep(!IsOperator())) return 0;
-            if (m_Token == tok::EndOfLine) {
+            if (m_Reg.Token == tok::EndOfLine) {
                 ReportError("Malformed IF expression! (Missing THEN?)");
                 return 0;
             }
-        } while (m_Token != tok::Then);
+        } while (m_Reg.Token != tok::Then);
     }
     if (!CheckNumericCondition()) return 0;
     const int end = block->SymCount;
-    if (m_NumValue != 0) {
+    if (m_Reg.NumValue != 0) {
         GetToken();
     } else if (block->SymValue == 0) {
         FinishBlock(end);
@@ -298,8 +296,8 @@ int TLangEngine::ExecIf() {
         // as the run loop runs one that starts a statement.
         if (singleLine && !m_StopRequested && !RunTranslatedStatementHere()) EvalExpression(false);
         if (m_StopRequested) return 1;
-        if (m_Token == tok::EndIf || m_Token == tok::Else) break;
-        if (m_Token != tok::Goto) return -1;
+        if (m_Reg.Token == tok::EndIf || m_Reg.Token == tok::Else) break;
+        if (m_Reg.Token != tok::Goto) return -1;
         switch (JumpWithinBlock(start, end)) {
         case BlockJump::Inside: continue;
         case BlockJump::Outside: return -2;
@@ -312,7 +310,7 @@ int TLangEngine::ExecIf() {
 }
 
 void TLangEngine::ExecGosub() {
-    const int returnPosition = m_TextPos;
+    const int returnPosition = m_Reg.TextPos;
     const TERP_SYMBOL_TAG* label = ReadJumpTarget();
     if (!label) return;
     RewindTo(RecordedPosition(label->SymValue));
@@ -320,7 +318,7 @@ void TLangEngine::ExecGosub() {
     // loop would fetch first.
     const CachedToken* labelLineEnd =
         !m_LeaveBlock && !m_StopRequested && blockNesting_ < kMaxBlockNesting && TokenCacheUsable()
-            ? FindCachedToken(m_TextPos)
+            ? kept_.TokenAt(m_Reg.TextPos)
             : nullptr;
     if (labelLineEnd && labelLineEnd->token == tok::EndOfLine) {
         GetToken();
@@ -328,8 +326,8 @@ void TLangEngine::ExecGosub() {
     } else {
         RunBlock(true, true);
     }
-    if (m_StopRequested || m_Token == tok::End) return;
-    if (m_Token != tok::Return) {
+    if (m_StopRequested || m_Reg.Token == tok::End) return;
+    if (m_Reg.Token != tok::Return) {
         if (GetToken())
             ReportError("Unhandled token returned from Parser in GOSUB subroutine!");
         else
@@ -342,8 +340,8 @@ void TLangEngine::ExecGosub() {
 bool TLangEngine::PrintEndsWithNewline() {
     const TokenState saved = SaveTokenState();
     int last = tok::None;
-    while (FetchSkipping() && m_Token != tok::EndOfLine && m_Token != tok::EndIf && m_Token != tok::Else)
-        last = m_Token;
+    while (FetchSkipping() && m_Reg.Token != tok::EndOfLine && m_Reg.Token != tok::EndIf && m_Reg.Token != tok::Else)
+        last = m_Reg.Token;
     RestoreTokenState(saved);
     return last != tok::Semicolon;
 }
@@ -351,33 +349,33 @@ bool TLangEngine::PrintEndsWithNewline() {
 void TLangEngine::ExecPrint() {
     const bool newline = PrintEndsWithNewline();
     std::string line;
-    m_Token = tok::Comma;
+    m_Reg.Token = tok::Comma;
     EvalExpression(false);
-    m_EvalFlags.AfterSeparator = false;
+    m_Reg.Flags.AfterSeparator = false;
     for (;;) {
-        m_ValueType = tok::None;
-        m_Token = tok::EndOfLine;
+        m_Reg.ValueType = tok::None;
+        m_Reg.Token = tok::EndOfLine;
         do {
             if (!EvalStep(!IsOperator())) return;
-        } while (!IsTerminator() || m_Token == tok::And || m_Token == tok::CloseParen || m_Token == tok::Or ||
-                 m_Token == tok::Separator);
-        switch (m_ValueType) {
+        } while (!IsTerminator() || m_Reg.Token == tok::And || m_Reg.Token == tok::CloseParen || m_Reg.Token == tok::Or ||
+                 m_Reg.Token == tok::Separator);
+        switch (m_Reg.ValueType) {
         case tok::StringLiteral:
-            line += m_TokenText;
+            line += m_Reg.TokenText;
             break;
         case tok::NumberLiteral:
-            line += FormatNumber(m_NumValue);
+            line += FormatNumber(m_Reg.NumValue);
             break;
         case tok::SymbolRef:
-            line += m_CurrentSymbol && IsStringKind(m_CurrentSymbol->SymKind) ? m_TokenText : FormatNumber(m_NumValue);
+            line += m_Reg.CurrentSymbol && IsStringKind(m_Reg.CurrentSymbol->SymKind) ? m_Reg.TokenText : FormatNumber(m_Reg.NumValue);
             break;
         default:
             break;
         }
-        if (m_Token == tok::EndOfLine || m_Token == tok::EndIf || m_Token == tok::Else) break;
-        if (m_Token == tok::Comma) {
+        if (m_Reg.Token == tok::EndOfLine || m_Reg.Token == tok::EndIf || m_Reg.Token == tok::Else) break;
+        if (m_Reg.Token == tok::Comma) {
             line += '\t';
-        } else if (m_Token != tok::Semicolon) {
+        } else if (m_Reg.Token != tok::Semicolon) {
             ReportError("Misplaced statement");
             return;
         }
@@ -387,7 +385,7 @@ void TLangEngine::ExecPrint() {
     m_Events.OnPrint(m_PrintLine, newline);
     // An ELSE or ENDIF that ended the statement stays current: it ends the
     // branch of a single-line IF.
-    if (m_Token == tok::EndOfLine) Prime();
+    if (m_Reg.Token == tok::EndOfLine) Prime();
 }
 
 }  // namespace pevox

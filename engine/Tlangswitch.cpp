@@ -15,29 +15,24 @@ bool TLangEngine::CasePartMatches(const SwitchValue& value) {
         // The switch value stands before the operator as a literal: CASE > 5
         // tests value > 5.
         PutBackToken();
-        if (value.isString) {
-            m_Token = tok::StringLiteral;
-            m_TokenText = value.text;
-        } else {
-            m_Token = tok::NumberLiteral;
-            m_NumValue = value.number;
-        }
-        m_ValueType = tok::None;
-        m_SavedToken = tok::None;
+        if (value.isString)
+            m_Reg.CommitTextLiteral(value.text);
+        else
+            m_Reg.CommitNumberLiteral(value.number);
+        m_Reg.CommitKind(tok::None);
         // A value that closes a parenthesis or a call ends on a complete
         // value, which the comparison reads past as a statement does.
         if (!EvalToStatementEnd()) return false;
-        return m_NumValue != 0;
+        return m_Reg.NumValue != 0;
     }
-    m_ValueType = tok::None;
-    m_SavedToken = tok::None;
+    m_Reg.CommitKind(tok::None);
     if (!RunTranslatedCaseItem() && !EvalToStatementEnd()) return false;
     const int kind = ValueKind();
     if (value.isString ? IsNonStringValue(kind) : IsNonNumericValue(kind)) {
         ReportError("Type mismatch in Case");
         return false;
     }
-    return value.isString ? m_TokenText == value.text : static_cast<double>(m_NumValue) == value.number;
+    return value.isString ? m_Reg.TokenText == value.text : static_cast<double>(m_Reg.NumValue) == value.number;
 }
 
 bool TLangEngine::CaseMatch(const SwitchValue& value) {
@@ -50,15 +45,15 @@ bool TLangEngine::CaseMatch(const SwitchValue& value) {
             const bool part = CasePartMatches(value);
             if (m_StopRequested) return false;
             matched = joiner == tok::None ? part : joiner == tok::And ? matched && part : matched || part;
-            if (m_Token != tok::And && m_Token != tok::Or) break;
-            joiner = m_Token;
+            if (m_Reg.Token != tok::And && m_Reg.Token != tok::Or) break;
+            joiner = m_Reg.Token;
         }
         if (matched) {
-            if (m_Token != tok::EndOfLine) SkipToLineEnd();
+            if (m_Reg.Token != tok::EndOfLine) SkipToLineEnd();
             return true;
         }
-        if (m_Token == tok::EndOfLine) return false;
-        if (m_Token != tok::Comma) {
+        if (m_Reg.Token == tok::EndOfLine) return false;
+        if (m_Reg.Token != tok::Comma) {
             ReportError("Syntax error in CASE statement");
             return false;
         }
@@ -66,7 +61,7 @@ bool TLangEngine::CaseMatch(const SwitchValue& value) {
 }
 
 int TLangEngine::ExecSwitch() {
-    const int start = m_TextPos;
+    const int start = m_Reg.TextPos;
     TERP_SYMBOL_TAG* block = FindBlock(kSwitchBlockPrefix, start, tok::Switch);
     if (!block) {
         ReportError("Failed to lookup " + BlockName(kSwitchBlockPrefix, start));
@@ -74,18 +69,18 @@ int TLangEngine::ExecSwitch() {
     }
     const int end = block->SymCount;
     KeptSwitch* kept = KeptSwitchAt(start);
-    m_NumValue = 1;
-    m_ValueType = tok::None;
+    m_Reg.NumValue = 1;
+    m_Reg.ValueType = tok::None;
     if (!kept || !RunTranslatedSwitchValue(start, *kept)) {
         do {
-            if (!EvalStep(!IsOperator() && m_Token != tok::OpenParen)) return 1;
-        } while (m_Token != tok::EndOfLine && m_Token != tok::CloseParen && m_Token != tok::Comma);
+            if (!EvalStep(!IsOperator() && m_Reg.Token != tok::OpenParen)) return 1;
+        } while (m_Reg.Token != tok::EndOfLine && m_Reg.Token != tok::CloseParen && m_Reg.Token != tok::Comma);
     }
     SwitchValue value;
     value.isString = !IsNonStringValue(ValueKind());
-    value.text = m_TokenText;
-    value.number = static_cast<double>(m_NumValue);
-    if (m_Token != tok::EndOfLine) SkipToLineEnd();
+    value.text = m_Reg.TokenText;
+    value.number = static_cast<double>(m_Reg.NumValue);
+    if (m_Reg.Token != tok::EndOfLine) SkipToLineEnd();
 
     // Search the CASE, or the DEFAULT, whose lines run. A SWITCH inside the
     // lines that are passed over is passed over whole.
@@ -95,25 +90,25 @@ int TLangEngine::ExecSwitch() {
             if (!m_StopRequested) FinishBlock(end);
             return m_StopRequested ? 0 : 1;
         }
-        if (m_Token == tok::Switch) {
-            if (const TERP_SYMBOL_TAG* inner = FindBlock(kSwitchBlockPrefix, m_TextPos, tok::Switch))
+        if (m_Reg.Token == tok::Switch) {
+            if (const TERP_SYMBOL_TAG* inner = FindBlock(kSwitchBlockPrefix, m_Reg.TextPos, tok::Switch))
                 RewindTo(inner->SymCount);
             continue;
         }
-        if (m_Token == tok::EndSwitch) break;
-        if (m_Token == tok::Default) {
+        if (m_Reg.Token == tok::EndSwitch) break;
+        if (m_Reg.Token == tok::Default) {
             SkipToLineEnd();
             break;
         }
-        if (m_Token == tok::Case) {
+        if (m_Reg.Token == tok::Case) {
             if (CaseMatch(value)) break;
             if (m_StopRequested) return 0;
         }
     }
-    if (kept && !found) kept->searchReach = std::max(kept->searchReach, m_TextPos);
-    if (m_Token != tok::EndSwitch) {
+    if (kept && !found) kept->searchReach = std::max(kept->searchReach, m_Reg.TextPos);
+    if (m_Reg.Token != tok::EndSwitch) {
         if (const std::optional<int> left = RunBlockBody(start, end)) return *left;
-        switch (m_Token) {
+        switch (m_Reg.Token) {
         case tok::Break:
         case tok::Continue:
         case tok::Case:
@@ -129,14 +124,9 @@ int TLangEngine::ExecSwitch() {
     return 1;
 }
 
-TLangEngine::KeptSwitch* TLangEngine::KeptSwitchAt(int start) {
+KeptSwitch* TLangEngine::KeptSwitchAt(int start) {
     if (!m_TranslateLines || !TokenCacheUsable() || start < 1 || start > m_RunTextLength) return nullptr;
-    std::int32_t& index = kept_.Slot(kept_.switchIndex, start, -1);
-    if (index < 0) {
-        index = static_cast<std::int32_t>(kept_.switches.size());
-        kept_.switches.emplace_back();
-    }
-    return &kept_.switches[static_cast<std::size_t>(index)];
+    return &kept_.SwitchAt(start);
 }
 
 bool TLangEngine::RunTranslatedSwitchValue(int start, KeptSwitch& kept) {
@@ -157,12 +147,12 @@ bool TLangEngine::RunTranslatedSwitchValue(int start, KeptSwitch& kept) {
 bool TLangEngine::JumpToKeptCase(KeptSwitch& kept, double value) {
     // The first search reads the lines it passes over; only what the
     // searches have read goes into the table.
-    if (kept.searchReach == 0 || m_StopRequested || m_Token != tok::EndOfLine || m_TextPos < 1 ||
-        m_TextPos > m_RunTextLength)
+    if (kept.searchReach == 0 || m_StopRequested || m_Reg.Token != tok::EndOfLine || m_Reg.TextPos < 1 ||
+        m_Reg.TextPos > m_RunTextLength)
         return false;
     if (!kept.tableFinal && kept.tableReach != kept.searchReach) {
         kept.table = CaseTable();
-        kept.tableFinal = MakeCaseTable(m_TextPos, kept, kept.table);
+        kept.tableFinal = MakeCaseTable(m_Reg.TextPos, kept, kept.table);
         kept.tableReach = kept.searchReach;
     }
     const CaseTable& table = kept.table;
@@ -227,7 +217,7 @@ bool TLangEngine::MakeCaseTable(int position, const KeptSwitch& kept, CaseTable&
         }
     };
     for (int p = position;;) {
-        const CachedToken* token = FindCachedToken(p);
+        const CachedToken* token = kept_.TokenAt(p);
         if (!token) {
             // A token the cache does not keep is read again when replayed.
             SkippedToken skipped;
@@ -254,7 +244,7 @@ bool TLangEngine::MakeCaseTable(int position, const KeptSwitch& kept, CaseTable&
             // The search goes on to the DEFAULT line's end.
             previous = tok::Default;
             for (int q = token->end;;) {
-                const CachedToken* rest = FindCachedToken(q);
+                const CachedToken* rest = kept_.TokenAt(q);
                 if (!rest) return false;
                 mark(q, *rest);
                 if (rest->token == tok::EndOfLine) {
@@ -266,12 +256,12 @@ bool TLangEngine::MakeCaseTable(int position, const KeptSwitch& kept, CaseTable&
                 q = rest->end;
             }
         case tok::Case: {
-            const CachedToken* item = FindCachedToken(token->end);
-            const CachedToken* after = item ? FindCachedToken(item->end) : nullptr;
+            const CachedToken* item = kept_.TokenAt(token->end);
+            const CachedToken* after = item ? kept_.TokenAt(item->end) : nullptr;
             if (!after) return false;
             if (item->token != tok::NumberLiteral || after->token != tok::EndOfLine) return true;
             // The item's test runs from its translated form, made at its second test.
-            if (const std::int32_t index = kept_.translatedIndex[static_cast<std::size_t>(token->end)];
+            if (const std::int32_t index = kept_.TranslatedSlot(token->end);
                 index == kNotLookedAt || RanOnce(index))
                 return false;
             const TranslatedStatement* test = TranslatedAt(token->end, TranslatedStatement::Kind::Condition, tok::EndOfLine);
@@ -297,32 +287,28 @@ bool TLangEngine::MakeCaseTable(int position, const KeptSwitch& kept, CaseTable&
 void TLangEngine::ApplyCaseOutcome(const CaseOutcome& outcome) {
     for (int i = 0; i < outcome.count; ++i) {
         const int start = outcome.replay[static_cast<std::size_t>(i)];
-        const CachedToken* token = FindCachedToken(start);
+        const CachedToken* token = kept_.TokenAt(start);
         if (!outcome.isTest[static_cast<std::size_t>(i)]) {
             // A token the cache does not keep is read again, as the skip read it.
-            m_Token = outcome.tokenBefore[static_cast<std::size_t>(i)];
-            m_TextPos = start;
+            m_Reg.Token = outcome.tokenBefore[static_cast<std::size_t>(i)];
+            m_Reg.TextPos = start;
             FetchSkipping();
             continue;
         }
         // The CASE's test, as the search makes it after fetching the CASE.
-        m_Token = tok::Case;
-        m_TextPos = token->end;
+        m_Reg.Token = tok::Case;
+        m_Reg.TextPos = token->end;
         GetToken();
-        m_ValueType = tok::None;
-        m_SavedToken = tok::None;
+        m_Reg.CommitKind(tok::None);
         RunTranslatedCaseItem();
     }
-    m_Token = outcome.token;
-    m_TextPos = outcome.end;
-    tokenStart_ = outcome.tokenStart;
-    lineEndPos_ = outcome.lineEnd;
-    previousToken_ = outcome.previousToken;
+    m_Reg.CommitToken(outcome.token, outcome.tokenStart, outcome.end, outcome.lineEnd);
+    m_Reg.PreviousToken = outcome.previousToken;
 }
 
 bool TLangEngine::PeekSkippedToken(int start, int tokenBefore, SkippedToken& skipped) {
     const TokenState saved = SaveTokenState();
-    const int savedPrevious = previousToken_;
+    const int savedPrevious = m_Reg.PreviousToken;
     // Read twice from different registers: a register the read sets comes
     // out the same both times.
     struct Registers {
@@ -332,20 +318,20 @@ bool TLangEngine::PeekSkippedToken(int start, int tokenBefore, SkippedToken& ski
     };
     TERP_SYMBOL_TAG probe;
     const auto read = [&](Registers registers) {
-        m_TokenText = std::move(registers.text);
-        m_NumValue = registers.number;
-        m_CurrentSymbol = registers.symbol;
-        m_Token = tokenBefore;
-        m_TextPos = start;
+        m_Reg.TokenText = std::move(registers.text);
+        m_Reg.NumValue = registers.number;
+        m_Reg.CurrentSymbol = registers.symbol;
+        m_Reg.Token = tokenBefore;
+        m_Reg.TextPos = start;
         const bool produced = FetchSkipping() && !m_StopRequested;
-        skipped.token = m_Token;
-        skipped.end = m_TextPos;
-        return produced ? std::optional<Registers>(Registers{m_TokenText, m_NumValue, m_CurrentSymbol}) : std::nullopt;
+        skipped.token = m_Reg.Token;
+        skipped.end = m_Reg.TextPos;
+        return produced ? std::optional<Registers>(Registers{m_Reg.TokenText, m_Reg.NumValue, m_Reg.CurrentSymbol}) : std::nullopt;
     };
     const std::optional<Registers> first = read({"a", 1, nullptr});
     const std::optional<Registers> second = first ? read({"b", 2, &probe}) : std::nullopt;
     RestoreTokenState(saved);
-    previousToken_ = savedPrevious;
+    m_Reg.PreviousToken = savedPrevious;
     if (!second) return false;
     skipped.setsText = first->text == second->text;
     skipped.setsNumber = first->number == second->number;
@@ -354,22 +340,21 @@ bool TLangEngine::PeekSkippedToken(int start, int tokenBefore, SkippedToken& ski
 }
 
 bool TLangEngine::JumpToCaseLimit() {
-    if (!m_TranslateLines || m_StopRequested || !TokenCacheUsable() || m_TextPos < 1 || m_TextPos > m_RunTextLength)
+    if (!m_TranslateLines || m_StopRequested || !TokenCacheUsable() || m_Reg.TextPos < 1 || m_Reg.TextPos > m_RunTextLength)
         return false;
-    if (kept_.caseLimitJumpIndex.empty()) return false;
-    const std::int32_t index = kept_.caseLimitJumpIndex[static_cast<std::size_t>(m_TextPos)];
-    if (index < 0) return false;
-    const CaseLimitJump& jump = kept_.caseLimitJumps[static_cast<std::size_t>(index)];
+    const CaseLimitJump* kept = kept_.CaseLimitJumpAt(m_Reg.TextPos);
+    if (!kept) return false;
+    const CaseLimitJump& jump = *kept;
     for (int i = 0; i < jump.count; ++i) {
         const int start = jump.replay[static_cast<std::size_t>(i)];
-        UseCachedToken(*FindCachedToken(start), start, false);
+        UseCachedToken(*kept_.TokenAt(start), start, false);
     }
-    previousToken_ = jump.previousToken;
+    m_Reg.PreviousToken = jump.previousToken;
     return true;
 }
 
 bool TLangEngine::FetchToCaseLimitKeepingIt() {
-    const int start = m_TextPos;
+    const int start = m_Reg.TextPos;
     // Only a pass over tokens from the cache is known to come out the same
     // every time; the first pass fills the cache.
     bool keepable = m_TranslateLines && TokenCacheUsable() && start >= 1 && start <= m_RunTextLength;
@@ -377,12 +362,12 @@ bool TLangEngine::FetchToCaseLimitKeepingIt() {
     std::int32_t lastText = -1;
     std::int32_t lastSymbol = -1;
     for (int fetched = 1;; ++fetched) {
-        const std::int32_t tokenStart = m_TextPos;
-        const CachedToken* cached = keepable ? FindCachedToken(tokenStart) : nullptr;
+        const std::int32_t tokenStart = m_Reg.TextPos;
+        const CachedToken* cached = keepable ? kept_.TokenAt(tokenStart) : nullptr;
         keepable = keepable && cached;
         if (!FetchSkipping()) return false;
-        if (m_Token == tok::Switch) return true;
-        if (m_Token == tok::Case || m_Token == tok::Default || m_Token == tok::EndSwitch) {
+        if (m_Reg.Token == tok::Switch) return true;
+        if (m_Reg.Token == tok::Case || m_Reg.Token == tok::Default || m_Reg.Token == tok::EndSwitch) {
             // The token before the limit must lie within the pass, so that the
             // token fetched before the pass does not matter.
             if (!keepable || fetched < 2) return true;
@@ -393,9 +378,8 @@ bool TLangEngine::FetchToCaseLimitKeepingIt() {
                 if (marks[i] >= 0 && (i == 0 || marks[i] != marks[i - 1]))
                     jump.replay[static_cast<std::size_t>(jump.count++)] = marks[i];
             jump.replay[static_cast<std::size_t>(jump.count++)] = tokenStart;
-            jump.previousToken = previousToken_;
-            kept_.Slot(kept_.caseLimitJumpIndex, start, -1) = static_cast<std::int32_t>(kept_.caseLimitJumps.size());
-            kept_.caseLimitJumps.push_back(jump);
+            jump.previousToken = m_Reg.PreviousToken;
+            kept_.KeepCaseLimitJump(start, jump);
             return true;
         }
         if (!keepable) continue;

@@ -207,11 +207,12 @@ void TLangEngine::ClearCells(TERP_SYMBOL_TAG& array) {
 
 void TLangEngine::FreeSymbols() {
     // The text register may follow a variable's text.
-    m_TokenText.ReleaseAll();
-    m_CurrentSymbol = nullptr;
+    m_Reg.TokenText.ReleaseAll();
+    m_Reg.CurrentSymbol = nullptr;
     m_Variables.Clear();
     m_Labels.Clear();
-    kept_.blockAt.clear();
+    // What was kept of the run text names the symbols and block records.
+    kept_.Reset(0);
 }
 
 void TLangEngine::InitSymbols() {

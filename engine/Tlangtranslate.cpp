@@ -7,7 +7,7 @@
 //
 // Beside a parenthesis the evaluator's order is its own, and the translation
 // builds the tree it gives. The evaluator keeps the precedence of the last
-// operator it read (m_EvalWork, never reset) and notes it as the level of a
+// operator it read (m_Reg.EvalWork, never reset) and notes it as the level of a
 // parenthesis it reaches by its dispatch (every one but the right operand of
 // "+" or "-"). After the ")" it goes on from the parenthesis with a token of
 // smaller precedence than the level; any other token it puts back, and every
@@ -137,8 +137,8 @@ public:
     LineTranslator(TLangEngine& engine, TranslatedStatement& statement) : e_(engine), s_(statement) {}
 
     bool Assignment() {
-        if (!Next() || e_.m_Token != tok::SymbolRef || !e_.m_CurrentSymbol) return false;
-        TERP_SYMBOL_TAG* target = e_.m_CurrentSymbol;
+        if (!Next() || e_.m_Reg.Token != tok::SymbolRef || !e_.m_Reg.CurrentSymbol) return false;
+        TERP_SYMBOL_TAG* target = e_.m_Reg.CurrentSymbol;
         if (target->SymIsConstant) return false;
         Operand operand;
         switch (target->SymKind) {
@@ -156,11 +156,11 @@ public:
             return false;
         }
         s_.target = target;
-        if (e_.m_Token != tok::Assign) return false;
+        if (e_.m_Reg.Token != tok::Assign) return false;
         Operator(tok::Assign);
         if (!Next()) return false;
         Operand value;
-        if (!LevelValue(value, false) || e_.m_Token != tok::EndOfLine) return false;
+        if (!LevelValue(value, false) || e_.m_Reg.Token != tok::EndOfLine) return false;
         if (IsStringKind(target->SymKind) != Node(value).text || tooDeep_) return false;
         s_.root = value.node;
         return true;
@@ -173,7 +173,7 @@ public:
         if (!Next()) return false;
         afterComma_ = afterComma;
         Operand value;
-        if (!Logical(value) || e_.m_Token != endToken || Node(value).text || tooDeep_) return false;
+        if (!Logical(value) || e_.m_Reg.Token != endToken || Node(value).text || tooDeep_) return false;
         s_.root = value.node;
         s_.valueKind = value.kind;
         return true;
@@ -195,8 +195,8 @@ private:
     struct Operand {
         std::int32_t node = -1;
         Form form = Form::Direct;
-        int kind = tok::NumberLiteral;  // what the evaluator's m_SavedToken holds after it
-        int level = kNoLevel;           // a parenthesis: the evaluator's m_EvalWork at its "("
+        int kind = tok::NumberLiteral;  // what the evaluator's m_Reg.SavedToken holds after it
+        int level = kNoLevel;           // a parenthesis: the evaluator's m_Reg.EvalWork at its "("
     };
 
     TranslatedNode& Node(const Operand& operand) { return s_.nodes[static_cast<std::size_t>(operand.node)]; }
@@ -260,8 +260,8 @@ private:
                 if (!ProductRest(out, 1) || !SumRest(out) || !RelationRest(out)) return false;
                 continue;
             }
-            if (!logical || (e_.m_Token != tok::And && e_.m_Token != tok::Or)) return true;
-            const int op = e_.m_Token;
+            if (!logical || (e_.m_Reg.Token != tok::And && e_.m_Reg.Token != tok::Or)) return true;
+            const int op = e_.m_Reg.Token;
             Operator(op);
             if (Node(out).text || !Next()) return false;
             Operand right;
@@ -276,14 +276,14 @@ private:
     bool Relation(Operand& out) { return Sum(out) && RelationRest(out); }
 
     bool RelationRest(Operand& out) {
-        if (putBack_ || !IsRelational(e_.m_Token)) return true;
-        const int op = e_.m_Token;
+        if (putBack_ || !IsRelational(e_.m_Reg.Token)) return true;
+        const int op = e_.m_Reg.Token;
         Operator(op);
         if (!Next()) return false;
         Operand right;
         // The right side of a comparison reaches to the next terminator: a
         // second comparison there compares with the first one's right side.
-        if (!Sum(right) || (!putBack_ && IsRelational(e_.m_Token))) return false;
+        if (!Sum(right) || (!putBack_ && IsRelational(e_.m_Reg.Token))) return false;
         if (Node(out).text != Node(right).text) return false;
         out.node = Binary(TranslatedOp::Compare, false, out, right, op);
         out.form = Form::Other;
@@ -295,19 +295,19 @@ private:
     bool Sum(Operand& out) { return Product(out) && SumRest(out); }
 
     bool SumRest(Operand& out) {
-        while (!putBack_ && (e_.m_Token == tok::Plus || e_.m_Token == tok::Minus))
+        while (!putBack_ && (e_.m_Reg.Token == tok::Plus || e_.m_Reg.Token == tok::Minus))
             if (!SumTerm(out)) return false;
         return true;
     }
 
     // The "+" or "-" that is current and the product after it.
     bool SumTerm(Operand& out) {
-        const int op = e_.m_Token;
+        const int op = e_.m_Reg.Token;
         Operator(op);
         if (!Next()) return false;
         // A parenthesis right after the operator is read as a value of its
         // own, with no level.
-        directParenthesis_ = e_.m_Token == tok::OpenParen;
+        directParenthesis_ = e_.m_Reg.Token == tok::OpenParen;
         Operand right;
         if (!Product(right)) return false;
         const bool text = Node(out).text;
@@ -337,8 +337,8 @@ private:
     }
 
     bool ProductRest(Operand& out, int factors) {
-        while (!putBack_ && IsProduct(e_.m_Token)) {
-            const int op = e_.m_Token;
+        while (!putBack_ && IsProduct(e_.m_Reg.Token)) {
+            const int op = e_.m_Reg.Token;
             if (Node(out).text) return false;
             if (out.form == Form::Other || (out.form == Form::NotDirect && factors > 1)) return false;
             Operator(op);
@@ -370,7 +370,7 @@ private:
     // back: only a parenthesis first at its level has one, where both read
     // the same, but the argument of a call, which the evaluator reads in a
     // way of its own after a put-back token, leaves it to the evaluator.
-    bool PutsBack(int level) const { return level == kUnknownLevel || !(e_.OperatorPrecedence(e_.m_Token) < level); }
+    bool PutsBack(int level) const { return level == kUnknownLevel || !(e_.OperatorPrecedence(e_.m_Reg.Token) < level); }
 
     // A parenthesis or a call as the right operand of a product operator of
     // precedence `level`. The evaluator goes on from the parenthesis with a
@@ -383,7 +383,7 @@ private:
     // the last operator read, in the call's arguments or before it, and
     // otherwise applies the operator to the product so far.
     bool AfterNestedOperand(Operand& right, int level) {
-        const int next = e_.m_Token;
+        const int next = e_.m_Reg.Token;
         if (right.form == Form::Call) {
             if (!IsProduct(next)) return true;
             if (!countOperators_ || s_.lastPrecedence < 0) return false;
@@ -399,7 +399,7 @@ private:
     }
 
     bool Unary(Operand& out) {
-        const int op = e_.m_Token;
+        const int op = e_.m_Reg.Token;
         // After the comma of an argument the evaluator takes a sign that
         // follows NOT's operand for a sign of its own.
         const bool afterComma = afterComma_;
@@ -408,7 +408,7 @@ private:
         if (inSubscript_ || (op == tok::Not && afterComma)) return false;
         Operator(op);
         if (!Next()) return false;
-        const bool plain = e_.m_Token == tok::NumberLiteral || e_.m_Token == tok::SymbolRef;
+        const bool plain = e_.m_Reg.Token == tok::NumberLiteral || e_.m_Reg.Token == tok::SymbolRef;
         if (op == tok::Minus && !plain) return false;
         if (!Primary(out) || Node(out).text) return false;
         // NOT reads a parenthesis at its own level, which puts back every
@@ -427,25 +427,25 @@ private:
         out.kind = tok::NumberLiteral;
         // NOT of a parenthesis leaves the parenthesis closed as a complete
         // value, where a comparison or AND ends its right side.
-        const int after = e_.m_Token;
+        const int after = e_.m_Reg.Token;
         return plain || !(IsProduct(after) || after == tok::Plus || after == tok::Minus || IsRelational(after));
     }
 
     bool Primary(Operand& out) {
         out = Operand();
-        const int token = e_.m_Token;
+        const int token = e_.m_Reg.Token;
         if (token == tok::NumberLiteral || token == tok::StringLiteral) {
             TranslatedNode node;
             node.op = token == tok::NumberLiteral ? TranslatedOp::Number : TranslatedOp::Text;
             node.text = token == tok::StringLiteral;
-            node.number = e_.m_NumValue;
-            if (node.text) node.literal = e_.m_TokenText;
+            node.number = e_.m_Reg.NumValue;
+            if (node.text) node.literal = e_.m_Reg.TokenText;
             out.node = Add(std::move(node));
             out.kind = token;
             return Next();
         }
         if (token == tok::SymbolRef) {
-            TERP_SYMBOL_TAG* symbol = e_.m_CurrentSymbol;
+            TERP_SYMBOL_TAG* symbol = e_.m_Reg.CurrentSymbol;
             if (!symbol) return false;
             out.kind = tok::SymbolRef;
             if (symbol->SymKind == tok::NumberDecl || symbol->SymKind == tok::StringDecl) {
@@ -471,7 +471,7 @@ private:
             const Nested nested(*this);
             if (!nested.Allowed() || !Next()) return false;
             ++openParentheses_;
-            if (!Logical(out) || e_.m_Token != tok::CloseParen) return false;
+            if (!Logical(out) || e_.m_Reg.Token != tok::CloseParen) return false;
             --openParentheses_;
             out.form = Form::Parenthesis;
             out.level = level;
@@ -485,7 +485,7 @@ private:
     // operands; the evaluator keeps its own state around them.
     bool Cell(TERP_SYMBOL_TAG* array, Operand& out, bool target) {
         const Nested nested(*this);
-        if (!nested.Allowed() || !Next() || e_.m_Token != tok::OpenParen) return false;
+        if (!nested.Allowed() || !Next() || e_.m_Reg.Token != tok::OpenParen) return false;
         TranslatedNode node;
         node.op = array->SymKind == tok::NumericArray ? TranslatedOp::NumberCell : TranslatedOp::TextCell;
         node.text = array->SymKind == tok::StringArray;
@@ -504,7 +504,7 @@ private:
             Operand subscript;
             if (!Subscript(subscript)) return false;
             node.arguments[static_cast<std::size_t>(i)] = subscript.node;
-            if (e_.m_Token != (i + 1 < node.argumentCount ? tok::Comma : tok::CloseParen)) return false;
+            if (e_.m_Reg.Token != (i + 1 < node.argumentCount ? tok::Comma : tok::CloseParen)) return false;
         }
         countOperators_ = counting;
         inSubscript_ = inSubscript;
@@ -554,13 +554,13 @@ private:
         const BuiltinShape shape = ShapeOf(code);
         const Nested nested(*this);
         if (shape == BuiltinShape::None || !nested.Allowed()) return false;
-        int position = e_.m_TextPos;
+        int position = e_.m_Reg.TextPos;
         while (position <= e_.m_RunTextLength &&
                (e_.m_RunText[static_cast<std::size_t>(position) - 1] == ' ' ||
                 e_.m_RunText[static_cast<std::size_t>(position) - 1] == '\t'))
             ++position;
         if (position > e_.m_RunTextLength || e_.m_RunText[static_cast<std::size_t>(position) - 1] != '(') return false;
-        if (!Next() || e_.m_Token != tok::OpenParen) return false;
+        if (!Next() || e_.m_Reg.Token != tok::OpenParen) return false;
         TranslatedNode node;
         node.op = TranslatedOp::Builtin;
         node.code = code;
@@ -582,8 +582,8 @@ private:
             if (first && putBackHere && !outermost) return false;
             text[node.argumentCount] = Node(argument).text;
             node.arguments[static_cast<std::size_t>(node.argumentCount++)] = argument.node;
-            if (e_.m_Token == tok::CloseParen) break;
-            if (e_.m_Token != tok::Comma) return false;
+            if (e_.m_Reg.Token == tok::CloseParen) break;
+            if (e_.m_Reg.Token != tok::Comma) return false;
         }
         if (!ArgumentsFit(shape, node.argumentCount, text)) return false;
         out.node = Add(std::move(node));
@@ -687,7 +687,7 @@ private:
             target.SymExtra = s_.targetSelection.cell;
         }
         target.SymValue = stored;
-        e_.m_NumValue = result;
+        e_.m_Reg.NumValue = result;
         SetTextRegister();
         FinishAssignment(target);
         return true;
@@ -698,11 +698,10 @@ private:
         const long double result = root.evaluate(root, *this);
         if (failed_) return false;
         CommitCells();
-        e_.m_NumValue = result;
+        e_.m_Reg.NumValue = result;
         SetTextRegister();
-        if (s_.lastSymbol) e_.m_CurrentSymbol = s_.lastSymbol;
-        e_.m_SavedToken = s_.valueKind;
-        e_.m_ValueType = s_.valueKind;
+        if (s_.lastSymbol) e_.m_Reg.CurrentSymbol = s_.lastSymbol;
+        e_.m_Reg.CommitKind(s_.valueKind);
         Finish();
         return true;
     }
@@ -723,7 +722,7 @@ private:
         const std::size_t cell = static_cast<std::size_t>(s_.targetSelection.cell);
         const std::size_t heldSize = isCell ? target.SymCells[cell].Text.size() : target.SymText.size();
         if (result->size() > heldSize && !e_.m_Memory.Fits(result->size() - heldSize)) return false;
-        const long double number = s_.lastNumberSource == Source::Unchanged ? e_.m_NumValue : LastNumber();
+        const long double number = s_.lastNumberSource == Source::Unchanged ? e_.m_Reg.NumValue : LastNumber();
 
         // Nothing can fail from here on.
         CommitSelections(target);
@@ -737,17 +736,17 @@ private:
                 target.SymCells[cell].Text = std::move(root.value);
             else
                 target.SymCells[cell].Text = *result;
-            e_.m_TokenText = target.SymCells[cell].Text.str();
+            e_.m_Reg.TokenText = target.SymCells[cell].Text.str();
             target.SymExtra = s_.targetSelection.cell;
-            target.SymText = e_.m_TokenText;
+            target.SymText = e_.m_Reg.TokenText;
         } else {
             if (made)
                 target.SymText.swap(root.value);
             else
                 target.SymText = *result;
-            e_.m_TokenText.Follow(target.SymText);
+            e_.m_Reg.TokenText.Follow(target.SymText);
         }
-        e_.m_NumValue = number;
+        e_.m_Reg.NumValue = number;
         FinishAssignment(target);
         return true;
     }
@@ -769,38 +768,33 @@ private:
                 AssignFixed18(root.value, Number(right, *this));
             if (failed_ || !e_.m_Memory.Fits(tail->size())) return false;
         }
-        const long double number = s_.lastNumberSource == Source::Unchanged ? e_.m_NumValue : LastNumber();
+        const long double number = s_.lastNumberSource == Source::Unchanged ? e_.m_Reg.NumValue : LastNumber();
 
         // Nothing can fail from here on.
         CommitCells();
         e_.m_Memory.Resize(held, held + tail->size());
         // A tail that is the target itself is appended as it was.
         target.SymText.append(*tail);
-        e_.m_TokenText.Follow(target.SymText);
-        e_.m_NumValue = number;
+        e_.m_Reg.TokenText.Follow(target.SymText);
+        e_.m_Reg.NumValue = number;
         FinishAssignment(target);
         return true;
     }
 
     void FinishAssignment(TERP_SYMBOL_TAG& target) {
-        e_.m_CurrentSymbol = &target;
-        e_.m_SavedToken = tok::SymbolRef;
-        e_.m_ValueType = tok::SymbolRef;
+        e_.m_Reg.CurrentSymbol = &target;
+        e_.m_Reg.CommitKind(tok::SymbolRef);
         Finish();
     }
 
     void Finish() {
-        e_.m_EvalFlags.Assignable = true;
-        e_.m_EvalFlags.AfterSeparator = false;
-        if (s_.lastPrecedence >= 0) e_.m_EvalWork = s_.lastPrecedence;
+        e_.m_Reg.CommitStatementStart();
+        if (s_.lastPrecedence >= 0) e_.m_Reg.EvalWork = s_.lastPrecedence;
         PlaceAtEnd();
     }
 
     void PlaceAtEnd() {
-        e_.m_Token = s_.endToken;
-        e_.m_TextPos = s_.end;
-        e_.tokenStart_ = s_.endTokenStart;
-        e_.lineEndPos_ = s_.endLineEnd;
+        e_.m_Reg.CommitToken(s_.endToken, s_.endTokenStart, s_.end, s_.endLineEnd);
     }
 
     // The target cell takes its subscripts first; the cells read select
@@ -840,8 +834,8 @@ private:
     void SetTextRegister() {
         switch (s_.lastTextSource) {
         case Source::Unchanged: return;
-        case Source::Cleared: e_.m_TokenText.clear(); return;
-        case Source::Node: e_.m_TokenText = LastText(*s_.lastText); return;
+        case Source::Cleared: e_.m_Reg.TokenText.clear(); return;
+        case Source::Node: e_.m_Reg.TokenText = LastText(*s_.lastText); return;
         }
     }
 
@@ -1092,34 +1086,12 @@ private:
     static const std::string* ReadLiteral(TranslatedNode& node, TranslatedRun&) { return &node.literal; }
     static const std::string* ReadTextVariable(TranslatedNode& node, TranslatedRun&) { return &node.symbol->SymText; }
 
-    // SQR, ABS, INT and SGN, the functions loops call most, inline; the
-    // others through ApplyMath.
-    template <MathFunction F>
-    static long double Math(long double x, TranslatedRun& run) {
-        NumberResult result;
-        if constexpr (F == MathFunction::Sqr)
-            result = SquareRoot(x);
-        else if constexpr (F == MathFunction::Abs)
-            result = Magnitude(x);
-        else if constexpr (F == MathFunction::Sgn)
-            result = Sign(x);
-        else
-            result = WholePart(x);
-        return result.Ok() ? result.Value : Fail(run);
-    }
-
+    // Each mathematical built-in reaches its own rule directly.
     template <MathFunction F>
     struct MathOf {
         template <Place S>
         static long double Run(const TranslatedNode& node, TranslatedRun& run) {
-            return Math<F>(Operand<S>(*node.operands[0], run), run);
-        }
-    };
-
-    struct AppliedMathOf {
-        template <Place S>
-        static long double Run(const TranslatedNode& node, TranslatedRun& run) {
-            const NumberResult result = ApplyMath(node.math, Operand<S>(*node.operands[0], run));
+            const NumberResult result = ApplyMath(F, Operand<S>(*node.operands[0], run));
             return result.Ok() ? result.Value : Fail(run);
         }
     };
@@ -1341,14 +1313,24 @@ private:
 
     static NumberHandler BuiltinHandlerOf(TranslatedNode& node) {
         if (const std::optional<MathFunction> math = MathFunctionOf(node.code)) {
-            node.math = *math;
             const TranslatedNode& argument = *node.operands[0];
             switch (*math) {
             case MathFunction::Sqr: return WithPlace<MathOf<MathFunction::Sqr>>(argument);
+            case MathFunction::Sin: return WithPlace<MathOf<MathFunction::Sin>>(argument);
+            case MathFunction::Cos: return WithPlace<MathOf<MathFunction::Cos>>(argument);
+            case MathFunction::Tan: return WithPlace<MathOf<MathFunction::Tan>>(argument);
+            case MathFunction::Atn: return WithPlace<MathOf<MathFunction::Atn>>(argument);
+            case MathFunction::Asin: return WithPlace<MathOf<MathFunction::Asin>>(argument);
+            case MathFunction::Acos: return WithPlace<MathOf<MathFunction::Acos>>(argument);
             case MathFunction::Abs: return WithPlace<MathOf<MathFunction::Abs>>(argument);
-            case MathFunction::Int: return WithPlace<MathOf<MathFunction::Int>>(argument);
             case MathFunction::Sgn: return WithPlace<MathOf<MathFunction::Sgn>>(argument);
-            default: return WithPlace<AppliedMathOf>(argument);
+            case MathFunction::Int: return WithPlace<MathOf<MathFunction::Int>>(argument);
+            case MathFunction::Exp: return WithPlace<MathOf<MathFunction::Exp>>(argument);
+            case MathFunction::Exp2: return WithPlace<MathOf<MathFunction::Exp2>>(argument);
+            case MathFunction::Exp10: return WithPlace<MathOf<MathFunction::Exp10>>(argument);
+            case MathFunction::Log: return WithPlace<MathOf<MathFunction::Log>>(argument);
+            case MathFunction::Log2: return WithPlace<MathOf<MathFunction::Log2>>(argument);
+            case MathFunction::Log10: return WithPlace<MathOf<MathFunction::Log10>>(argument);
             }
         }
         switch (node.code) {
@@ -1546,7 +1528,7 @@ TranslatedStatement* TLangEngine::TranslatedAt(int position, TranslatedStatement
     // A statement that runs once is read by the evaluator; it is translated
     // at its second run, so a script whose lines mostly run once keeps
     // nothing for them.
-    std::int32_t& slot = kept_.translatedIndex[static_cast<std::size_t>(position)];
+    std::int32_t& slot = kept_.TranslatedSlot(position);
     if (slot == kNotLookedAt || slot == SeenNow()) {
         slot = SeenNow();
         return nullptr;
@@ -1554,7 +1536,7 @@ TranslatedStatement* TLangEngine::TranslatedAt(int position, TranslatedStatement
     std::int32_t index = slot;
     if (RanOnce(index)) index = TranslateFirst(position, kind, endToken);
     if (index == kNothingKept) return nullptr;
-    TranslatedStatement* statement = kept_.translated[static_cast<std::size_t>(index)].get();
+    TranslatedStatement* statement = &kept_.Translated(index);
     if (statement->kind != kind || statement->endToken != endToken) return nullptr;
     return statement;
 }
@@ -1563,29 +1545,29 @@ std::int32_t TLangEngine::TranslateFirst(int position, TranslatedStatement::Kind
     auto statement = std::make_unique<TranslatedStatement>();
     statement->kind = kind;
     statement->endToken = endToken;
-    std::int32_t& index = kept_.translatedIndex[static_cast<std::size_t>(position)];
-    index = TranslateStatement(position, *statement) ? static_cast<std::int32_t>(kept_.translated.size()) : kNothingKept;
-    if (index != kNothingKept) kept_.translated.push_back(std::move(statement));
+    const bool translated = TranslateStatement(position, *statement);
+    std::int32_t& index = kept_.TranslatedSlot(position);
+    index = translated ? kept_.KeepTranslated(std::move(statement)) : kNothingKept;
     return index;
 }
 
 bool TLangEngine::TranslateStatement(int position, TranslatedStatement& statement) {
     const TokenState saved = SaveTokenState();
-    const int savedPrevious = previousToken_;
-    const bool afterComma = previousToken_ == tok::Comma;
+    const int savedPrevious = m_Reg.PreviousToken;
+    const bool afterComma = m_Reg.PreviousToken == tok::Comma;
     const bool stopped = m_StopRequested;
-    m_TextPos = position;
-    m_Token = tok::EndOfLine;
+    m_Reg.TextPos = position;
+    m_Reg.Token = tok::EndOfLine;
     LineTranslator translator(*this, statement);
     bool translated = statement.kind == TranslatedStatement::Kind::Assignment ? translator.Assignment()
                                                                                : translator.Condition(statement.endToken, afterComma);
-    translated = translated && !m_StopRequested && m_Token == statement.endToken && TranslatedRun::Bind(statement);
-    statement.end = m_TextPos;
-    statement.endTokenStart = tokenStart_;
-    statement.endLineEnd = lineEndPos_;
+    translated = translated && !m_StopRequested && m_Reg.Token == statement.endToken && TranslatedRun::Bind(statement);
+    statement.end = m_Reg.TextPos;
+    statement.endTokenStart = m_Reg.TokenStart;
+    statement.endLineEnd = m_Reg.LineEnd;
     statement.line = LineOfOffset(position);
     RestoreTokenState(saved);
-    previousToken_ = savedPrevious;
+    m_Reg.PreviousToken = savedPrevious;
     if (m_StopRequested && !stopped) return false;
     return translated;
 }
@@ -1610,7 +1592,7 @@ bool TLangEngine::RunTranslatedCaseItem() {
     // The item starts at the token just fetched. An AND or OR outside
     // parentheses joins two items, which the CASE tests one by one.
     TranslatedStatement* item =
-        TranslatedAt(tokenStart_, TranslatedStatement::Kind::Condition, tok::EndOfLine);
+        TranslatedAt(m_Reg.TokenStart, TranslatedStatement::Kind::Condition, tok::EndOfLine);
     if (!item) return false;
     const TranslatedOp root = item->nodes[static_cast<std::size_t>(item->root)].op;
     return root != TranslatedOp::And && root != TranslatedOp::Or && TranslatedRun(*this, *item).Condition();

@@ -57,7 +57,6 @@ struct TranslatedNode {
     NumberHandler recordedEvaluate = nullptr;  // the node whose value the run keeps: its own handler
     std::array<TranslatedNode*, kMaxArguments> operands{};
     CellSelection* selection = nullptr;    // a cell: where its selection is kept
-    MathFunction math = MathFunction::Sqr; // a mathematical built-in
     int exponent = 0;                      // "\" or MOD by a literal power of two: its exponent
 
     TranslatedOp op = TranslatedOp::Number;

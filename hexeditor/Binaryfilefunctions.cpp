@@ -14,20 +14,30 @@ static_assert(std::numeric_limits<long double>::digits >= 64);
 
 namespace {
 
-std::uint64_t LittleEndian(const std::array<std::uint8_t, 8>& raw, int offset, int count)
+// The `Count` bytes at `offset` as an unsigned integer. The width is fixed
+// when compiled, so the loop becomes one load (and a byte swap): the value
+// object is rebuilt at every move of a script.
+template <bool Little, int Count>
+std::uint64_t IntegerAt(const std::array<std::uint8_t, 8>& raw, int offset)
 {
     std::uint64_t value = 0;
-    for (int b = count - 1; b >= 0; --b)
-        value = value << 8 | raw[offset + b];
+    for (int b = 0; b < Count; ++b)
+        value = value << 8 | raw[offset + (Little ? Count - 1 - b : b)];
     return value;
 }
 
-std::uint64_t BigEndian(const std::array<std::uint8_t, 8>& raw, int offset, int count)
+template <bool Little>
+void LoadViews(TByteConversions& conversions)
 {
-    std::uint64_t value = 0;
-    for (int b = 0; b < count; ++b)
-        value = value << 8 | raw[offset + b];
-    return value;
+    const auto& raw = conversions.Raw;
+    for (int k = 0; k < 4; ++k)
+        conversions.Words[k] = static_cast<std::uint16_t>(IntegerAt<Little, 2>(raw, 2 * k));
+    for (int k = 0; k < 2; ++k) {
+        conversions.DWords[k] = static_cast<std::uint32_t>(IntegerAt<Little, 4>(raw, 4 * k));
+        conversions.Singles[k] = std::bit_cast<float>(static_cast<std::uint32_t>(IntegerAt<true, 4>(raw, 4 * k)));
+    }
+    conversions.QWord = static_cast<std::int64_t>(IntegerAt<Little, 8>(raw, 0));
+    conversions.DoubleValue = std::bit_cast<double>(IntegerAt<true, 8>(raw, 0));
 }
 
 void StoreLittleEndian(std::array<std::uint8_t, 8>& raw, int offset, int count, std::uint64_t value)
@@ -97,15 +107,10 @@ std::optional<std::uint64_t> ReadBinaryValue(std::string_view text, int bits)
 void TByteConversions::LoadValueBytes(const std::array<std::uint8_t, 8>& bytes)
 {
     Raw = bytes;
-    const auto integer = ByteOrder == 1 ? LittleEndian : BigEndian;
-    for (int k = 0; k < 4; ++k)
-        Words[k] = static_cast<std::uint16_t>(integer(Raw, 2 * k, 2));
-    for (int k = 0; k < 2; ++k) {
-        DWords[k] = static_cast<std::uint32_t>(integer(Raw, 4 * k, 4));
-        Singles[k] = std::bit_cast<float>(static_cast<std::uint32_t>(LittleEndian(Raw, 4 * k, 4)));
-    }
-    QWord = static_cast<std::int64_t>(integer(Raw, 0, 8));
-    DoubleValue = std::bit_cast<double>(LittleEndian(Raw, 0, 8));
+    if (ByteOrder == 1)
+        LoadViews<true>(*this);
+    else
+        LoadViews<false>(*this);
 }
 
 void TByteConversions::SetByteOrder(std::uint8_t flag)
@@ -121,12 +126,10 @@ double TByteConversions::GetFloatElement(int index) const
 
 void TByteConversions::LoadPage(const std::uint8_t* bytes, std::size_t count)
 {
-    Page.fill(0);
-    std::copy_n(bytes, std::min<std::size_t>(count, PageSize), Page.begin());
+    const std::size_t kept = std::min<std::size_t>(count, PageSize);
+    std::copy_n(bytes, kept, Page.begin());
+    std::fill(Page.begin() + static_cast<std::ptrdiff_t>(kept), Page.end(), 0);
     PageCount = PageSize;
-    std::array<std::uint8_t, 8> current{};
-    std::copy_n(Page.begin(), current.size(), current.begin());
-    LoadValueBytes(current);
 }
 
 void SetFloatValue(TByteConversions& conversions, float value, int index)

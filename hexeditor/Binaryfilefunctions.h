@@ -34,7 +34,8 @@ struct TByteConversions {
     // Element 0 or 1 of Singles widened to double; the index is clamped.
     double GetFloatElement(int index) const;
     // Takes the page read at the position: the first `count` bytes (at most
-    // 256) of `bytes`, zeros after them; its first 8 bytes become Raw.
+    // 256) of `bytes`, zeros after them. Raw is loaded on its own (a move
+    // needs the 8 bytes; the page is read when the views show it).
     void LoadPage(const std::uint8_t* bytes, std::size_t count);
 };
 

@@ -74,21 +74,7 @@ bool TChannelTable::CloseAllChannels(bool ask, const std::function<void()>& proc
     return true;
 }
 
-std::int32_t TChannelTable::NormalizeChannel(std::int32_t channel) {
-    return channel >= 0 && channel < ChannelLimit ? channel : -1;
-}
-
-bool TChannelTable::IsChannelOpen(std::int32_t channel) const {
-    const std::int32_t n = NormalizeChannel(channel);
-    return n >= 0 && slots_[n] && slots_[n]->Opened();
-}
-
 void TChannelTable::ShowAllChannels() {
     for (std::int32_t n = 0; n < ChannelLimit; ++n)
         if (IsChannelOpen(n)) slots_[n]->ShowChannel();
-}
-
-TChannelWindow* TChannelTable::Window(std::int32_t channel) const {
-    const std::int32_t n = NormalizeChannel(channel);
-    return n < 0 ? nullptr : slots_[n];
 }

@@ -63,12 +63,21 @@ public:
     // round there, so the later channels are not asked: false.
     bool CloseAllChannels(bool ask, const std::function<void()>& processMessages);
     // The argument when it is a channel number, else -1.
-    static std::int32_t NormalizeChannel(std::int32_t channel);
-    bool IsChannelOpen(std::int32_t channel) const;
+    static std::int32_t NormalizeChannel(std::int32_t channel) {
+        return channel >= 0 && channel < ChannelLimit ? channel : -1;
+    }
+    // Inline with Window: a script looks its channel up at every host call.
+    bool IsChannelOpen(std::int32_t channel) const {
+        const std::int32_t n = NormalizeChannel(channel);
+        return n >= 0 && slots_[n] && slots_[n]->Opened();
+    }
     void ShowAllChannels();
 
     // The window in the channel, or nullptr.
-    TChannelWindow* Window(std::int32_t channel) const;
+    TChannelWindow* Window(std::int32_t channel) const {
+        const std::int32_t n = NormalizeChannel(channel);
+        return n < 0 ? nullptr : slots_[n];
+    }
     std::int32_t ClosingChannel() const { return closingChannel_; }
 
 private:

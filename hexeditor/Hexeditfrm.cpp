@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,6 +75,7 @@ TFrmHexEdit::TFrmHexEdit(QWidget* owner, std::int32_t channel, TFileIO& io)
                              Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                              Qt::WindowCloseButtonHint),
       copy_(GlobalInfo().AppDir.empty() ? platform::AppDir() : GlobalInfo().AppDir, io),
+      readCopy_([this](std::int32_t at, std::uint8_t* into, std::size_t wanted) { return copy_.Read(at, into, wanted); }),
       channel_(channel) {
     setProperty("Tag", TagHexEditWindow);
     setProperty("helpContext", HexEditHelpContext);
@@ -92,6 +94,9 @@ TFrmHexEdit::TFrmHexEdit(QWidget* owner, std::int32_t channel, TFileIO& io)
     SearchPages = new TSearchPages(*this, tabSearch, tabResults, Views->NavigationLayout());
     SearchPages->Session().LoadDefaults(GlobalSearchDefaults());
     SearchPages->StepsFollow = &ViewsFollowAScript;
+    viewTimer_ = new QTimer(this);
+    viewTimer_->setSingleShot(true);
+    connect(viewTimer_, &QTimer::timeout, this, &TFrmHexEdit::ShowPendingView);
     SearchPages->OnHitEntered = [this] { Views->EditValueAtPosition(PatternWidth(SearchInfo.SearchType)); };
     // The status line is there from the start, so its first message moves nothing.
     statusBar()->setSizeGripEnabled(true);
@@ -276,16 +281,21 @@ void TFrmHexEdit::RefreshView() {
 
 void TFrmHexEdit::ShowView() {
     viewPending_ = false;
+    viewTimer_->stop();
+    viewShown_.start();
     setWindowTitle(platform::PathToQString(ChannelCaption(channel_, DataPath(), FileSize())));
     ShowModified();
     Views->UpdateDisplay(false);
 }
 
-// A script moves and writes far faster than a screen shows: the views are
-// filled from the event loop, once for all the calls made before it turns.
+// A script moves and writes far faster than a screen shows or a user reads:
+// the views are filled from the event loop, once for all the calls made
+// meanwhile, and at most once a ViewInterval, since a refresh of all the
+// boxes costs a paint of the whole window.
 void TFrmHexEdit::ShowViewLater() {
     if (std::exchange(viewPending_, true)) return;
-    QMetaObject::invokeMethod(this, &TFrmHexEdit::ShowPendingView, Qt::QueuedConnection);
+    const qint64 since = viewShown_.isValid() ? viewShown_.elapsed() : ViewInterval;
+    viewTimer_->start(static_cast<int>(std::clamp<qint64>(ViewInterval - since, 0, ViewInterval)));
 }
 
 void TFrmHexEdit::ShowPendingView() {
@@ -375,9 +385,7 @@ void TFrmHexEdit::closeEvent(QCloseEvent* event) {
 }
 
 std::size_t TFrmHexEdit::ReadBytes(std::int32_t position, std::uint8_t* buffer, std::size_t count) {
-    return readAhead_.Read(position, buffer, count, [this](std::int32_t at, std::uint8_t* into, std::size_t wanted) {
-        return copy_.Read(at, into, wanted);
-    });
+    return readAhead_.Read(position, buffer, count, readCopy_);
 }
 
 std::size_t TFrmHexEdit::WriteBytes(std::int32_t position, const std::uint8_t* bytes, std::size_t count) {
@@ -484,8 +492,15 @@ bool TFrmHexEdit::ResizeFile(std::int32_t size) {
     return done;
 }
 
+// Through the read-ahead like every other read, cut at the working copy's
+// block size and at the end of the file.
 std::string TFrmHexEdit::ReadString(std::int32_t count) {
-    LastString = copy_.ReadString(position_, count);
+    const std::int64_t left = std::max<std::int64_t>(0, std::int64_t{FileSize()} - position_);
+    std::string text(static_cast<std::size_t>(std::min<std::int64_t>(std::clamp(count, 0, TWorkingCopy::BlockSize), left)),
+                     '\0');
+    text.resize(ReadBytes(position_, reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+    text.resize(std::min(text.size(), text.find('\0')));
+    LastString = std::move(text);
     return LastString;
 }
 

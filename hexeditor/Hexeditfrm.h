@@ -12,6 +12,7 @@
 #include "Valueviews.h"
 #include "Workingcopy.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <cstdint>
@@ -24,6 +25,7 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class TSearchPages;
@@ -212,13 +214,19 @@ private:
     TWorkingCopy copy_;
     // Reads go through it; every change of the copy other than WriteBytes forgets it.
     TReadAhead readAhead_;
+    // The read-ahead's reader, made once: reads come at every step of a script.
+    const TReadAhead::TReader readCopy_;
     std::int32_t channel_;
     std::int32_t position_ = -1;
     bool opened_ = false;
     bool locked_ = true;
     bool closing_ = false;
-    // The widgets lag behind the data until ShowPendingView.
+    // The widgets lag behind the data until ShowPendingView, which the
+    // timer calls while a script runs.
     bool viewPending_ = false;
+    static constexpr qint64 ViewInterval = 50;  // ms
+    QTimer* viewTimer_;
+    QElapsedTimer viewShown_;
     std::function<void()> afterScan_;
     // Activation moves the focus to box A unless a click into the window comes first.
     bool activationFocusPending_ = false;

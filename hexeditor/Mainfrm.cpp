@@ -222,8 +222,10 @@ TChannelWindow* TFrmMain::MakeChannelWindow(std::int32_t channel, const std::str
     return new TFrmHexEdit(this, channel, fileName);
 }
 
+// Every window of the table is a hex window (MakeChannelWindow and the
+// recovered copies make them), so no dynamic cast is needed: scripts ask at every call.
 TFrmHexEdit* TFrmMain::ChannelWindow(std::int32_t channel) const {
-    return IsChannelOpen(channel) ? dynamic_cast<TFrmHexEdit*>(channels_.Window(channel)) : nullptr;
+    return IsChannelOpen(channel) ? static_cast<TFrmHexEdit*>(channels_.Window(channel)) : nullptr;
 }
 
 int TFrmMain::OpenInChannel(std::int32_t channel, const std::string& fileName) {

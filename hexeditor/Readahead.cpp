@@ -8,7 +8,8 @@ bool TReadAhead::Holds(std::int64_t position, std::size_t count) const {
     return position + static_cast<std::int64_t>(count) <= end || endsInBlock_;
 }
 
-std::size_t TReadAhead::Read(std::int32_t position, std::uint8_t* buffer, std::size_t count, const TReader& read) {
+std::size_t TReadAhead::ReadOutside(std::int32_t position, std::uint8_t* buffer, std::size_t count,
+                                    const TReader& read) {
     if (count > BlockSize || position < 0) return read(position, buffer, count);
     if (!Holds(position, count)) {
         block_.resize(BlockSize);

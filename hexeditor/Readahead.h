@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -18,13 +19,23 @@ public:
 
     // Up to `count` bytes at `position`, from the block when it holds them,
     // else through `read`, which a read longer than a block always takes.
-    std::size_t Read(std::int32_t position, std::uint8_t* buffer, std::size_t count, const TReader& read);
+    // A read inside the block is a copy and nothing else (a script reads a
+    // few bytes at every step).
+    std::size_t Read(std::int32_t position, std::uint8_t* buffer, std::size_t count, const TReader& read) {
+        const std::int64_t offset = std::int64_t{position} - start_;
+        if (offset >= 0 && count > 0 && offset + static_cast<std::int64_t>(count) <= static_cast<std::int64_t>(block_.size())) {
+            std::memcpy(buffer, block_.data() + offset, count);
+            return count;
+        }
+        return ReadOutside(position, buffer, count, read);
+    }
     // `count` bytes were written at `position`; `written` of them reached
     // the file, which the block then shows.
     void Wrote(std::int32_t position, const std::uint8_t* bytes, std::size_t count, std::size_t written);
     void Forget();
 
 private:
+    std::size_t ReadOutside(std::int32_t position, std::uint8_t* buffer, std::size_t count, const TReader& read);
     bool Holds(std::int64_t position, std::size_t count) const;
 
     std::int64_t start_ = 0;

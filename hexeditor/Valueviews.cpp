@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -510,8 +511,18 @@ void TValueViews::Update()
     const std::int32_t position = std::max(std::min(host.Position(), host.FileSize() - 1), 0);
     if (position != host.Position())
         host.StorePosition(position);
+    std::array<std::uint8_t, 8> bytes{};
+    host.ReadBytes(position, bytes.data(), bytes.size());
+    conversions.LoadValueBytes(bytes);
+    pageDue_ = true;
+}
+
+void TValueViews::LoadShownPage()
+{
+    if (!std::exchange(pageDue_, false) || !host.IsWorkingCopyOpen())
+        return;
     std::array<std::uint8_t, TByteConversions::PageSize> buffer{};
-    const std::size_t count = host.ReadBytes(position, buffer.data(), buffer.size());
+    const std::size_t count = host.ReadBytes(host.Position(), buffer.data(), buffer.size());
     conversions.LoadPage(buffer.data(), std::min(count, buffer.size()));
 }
 
@@ -547,6 +558,7 @@ void TValueViews::UpdateDisplay(bool pageOnly)
     for (int n = 0; n < 8; ++n)
         lblPos[n]->setText(QString::number(position + n + 1));
     FillViews(TValueView::Char, TValueView::Binary);
+    LoadShownPage();
     edtTextDisplay->setText(QString::fromLatin1(PageCharText(conversions)));
     edtTextDisplay->setCursorPosition(0);
 }
@@ -586,10 +598,11 @@ void TValueViews::SetByteOrder(bool littleEndian)
     RefreshView();
 }
 
-// The page read at the last refresh, then as many lines as the dump has room
-// for, read from the file (bytes past its end show as 0).
+// The page read at the last refresh, then as many lines as the dump has
+// room for, read from the file (bytes past its end show as 0).
 void TValueViews::BuildHexDump()
 {
+    LoadShownPage();
     const int lines = std::max(TByteConversions::PageSize / DumpRowBytes, VisibleDumpLines());
     std::vector<std::uint8_t> bytes(conversions.Page.begin(), conversions.Page.end());
     bytes.resize(static_cast<std::size_t>(lines) * DumpRowBytes, 0);

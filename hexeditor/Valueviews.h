@@ -102,9 +102,12 @@ public:
     // Fills the window's empty pages and follows the page selection.
     void AttachPages(QTabWidget* pagMain, QWidget* tabDecimal, QWidget* tabBin, QWidget* tabHex, QWidget* tabDump);
 
-    // Clamps the position into the file, reads the page there and loads the 8 current bytes.
+    // Clamps the position into the file and loads the 8 current bytes there
+    // (zeros past the end of the file); the page follows when it is shown.
     void Update();
-    // Fills the active page's views; unless pageOnly, the byte strip, the position and the text line too.
+    // Fills the active page's views; unless pageOnly, the byte strip, the
+    // position and the text line too (the dump and the text line read the
+    // page at the position first).
     void UpdateDisplay(bool pageOnly);
     void RefreshView();
     // Empties every view and sets the navigation texts to their defaults.
@@ -175,6 +178,10 @@ private:
     QWidget* BuildBinaryPage();
     QWidget* BuildHexPage();
     QWidget* BuildDumpPage();
+    // The 256 bytes at the position of the last Update into the value
+    // object's page (the text line and the dump show it): read once they are
+    // shown, not at every move.
+    void LoadShownPage();
     void FillViews(TValueView first, TValueView last);
     void ValueEditExit(const ValueBox& box);
     bool ArrowKeyMoves(const QObject* watched, const QKeyEvent& key);
@@ -205,4 +212,6 @@ private:
     QWidget* tabHex = nullptr;
     QWidget* tabDump = nullptr;
     bool dumpFitPending_ = false;
+    // Update moved on since the page was read.
+    bool pageDue_ = false;
 };

@@ -210,7 +210,7 @@ bool CreateZeroFile(const std::string& path, std::int32_t size, TFileIO& io) {
 TWorkingCopy::TWorkingCopy(std::string rebuildFolder, TFileIO& io)
     : rebuildFolder_(platform::IncludeTrailingPathDelimiter(rebuildFolder)),
       io_(io),
-      buffer_(std::make_unique<char[]>(BlockSize + 1)) {}
+      buffer_(std::make_unique<char[]>(BlockSize)) {}
 
 TWorkingCopy::~TWorkingCopy() { Close(); }
 
@@ -388,13 +388,6 @@ std::size_t TWorkingCopy::Write(std::int32_t position, const void* data, std::si
     if (position >= fileSize_) return 0;
     count = std::min<std::size_t>(count, static_cast<std::size_t>(fileSize_ - position));
     return io_.WriteAt(::fileno(stream_), data, count, position);
-}
-
-std::string TWorkingCopy::ReadString(std::int32_t position, std::int32_t count) {
-    const std::size_t wanted = static_cast<std::size_t>(std::clamp(count, 0, BlockSize));
-    const std::size_t got = Read(position, buffer_.get(), wanted);
-    const std::string_view text(buffer_.get(), got);
-    return std::string(text.substr(0, text.find('\0')));
 }
 
 bool TWorkingCopy::InsertBytes(std::int32_t position, std::int32_t count) {

@@ -117,8 +117,6 @@ public:
     // Writes at `position`, cut at the end of the file (the file never
     // grows); marks the copy modified. The number of bytes written.
     std::size_t Write(std::int32_t position, const void* data, std::size_t count);
-    // `count` bytes at `position` (at most one block), cut at the first zero byte and at the end of the file.
-    std::string ReadString(std::int32_t position, std::int32_t count);
 
     // The rebuilds. Each leaves the copy exactly as it was and returns false
     // when the count is refused, the new file cannot be made, or any read or
@@ -173,7 +171,7 @@ private:
 
     std::string rebuildFolder_;
     TFileIO& io_;
-    std::unique_ptr<char[]> buffer_;  // one block and a terminating zero
+    std::unique_ptr<char[]> buffer_;  // one block
     std::FILE* stream_ = nullptr;
     std::string workPath_;
     std::string dataPath_;

@@ -129,16 +129,16 @@ void TScriptRun::ShowRunState() {
     host_.ShowPendingViews();
 }
 
-void TScriptRun::OnStep(std::int32_t) {
-    if (info_.SingleStep && info_.ScriptRunning) {
-        ShowRunState();
-        info_.StepContinue = 0;
-        host_.WaitForStepContinue();
-        pace_.Restart();
-    } else if (pace_.Due()) {
-        host_.RefreshWatches();
-        host_.ProcessMessages();
-    }
+void TScriptRun::PauseAtStep() {
+    ShowRunState();
+    info_.StepContinue = 0;
+    host_.WaitForStepContinue();
+    pace_.Restart();
+}
+
+void TScriptRun::KeepUp() {
+    host_.RefreshWatches();
+    host_.ProcessMessages();
 }
 
 void TScriptRun::OnBreakPoint() {
@@ -162,7 +162,9 @@ void TScriptRun::OnScriptError(std::int32_t lineNo, const std::string& errorMsg)
 
 void TScriptRun::OnPrint(const std::string& printLine, bool newLine) {
     host_.AddOutputLine(printLine, newLine);
-    if (pace_.Due()) host_.ProcessMessages();
+    // The pace looks at its clock once in a stride of steps and printed
+    // lines, so a pump due at a printed line brings the watches up too.
+    if (pace_.Due()) KeepUp();
 }
 
 // Lines meant for the add-watch dialog go to the output window when the

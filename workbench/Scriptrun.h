@@ -70,7 +70,13 @@ public:
     // --- Events of the control. A step pauses while single stepping, with
     // every window showing the run's state; else it, like a printed line,
     // handles messages and refreshes the watches at the run's pace.
-    void OnStep(std::int32_t lineNo);
+    // A step of a free run costs a look at two flags and the pace.
+    void OnStep(std::int32_t) {
+        if (info_.SingleStep && info_.ScriptRunning)
+            PauseAtStep();
+        else if (pace_.Due())
+            KeepUp();
+    }
     void OnBreakPoint();
     void OnScriptComplete(std::int32_t lineNo, std::int32_t exitCode);
     void OnScriptError(std::int32_t lineNo, const std::string& errorMsg);
@@ -87,6 +93,9 @@ public:
 private:
     bool ScriptIsEmpty();
     void ShowRunState();
+    void PauseAtStep();
+    // A free run's pump: the watches and the other windows catch up.
+    void KeepUp();
 
     // The error a run reported, shown once the run has ended: the control
     // clears its selection while it ends a run that failed its check.

@@ -1,6 +1,7 @@
 #include "Tlanghost.h"
 
 #include "Pevox10_TLB.h"
+#include "TLangRunSink.h"
 #include "Qormapplication.h"
 
 #include "platform/ComConnection.h"
@@ -52,9 +53,30 @@ std::string Text(const EventSink::Args& args, platform::UINT index) {
     return platform::Utf16ToCp1252(args.String(index));
 }
 
-// A sink for the events the script window handles; the others are ignored.
+// The sink for the events the script window handles; the others are ignored.
+// It offers the control's run events as direct calls, so a step, a host
+// function and a printed line reach the window without variants.
+class TEventSink final : public pevox::TLangRunSink<> {
+public:
+    explicit TEventSink(std::shared_ptr<TEventTarget> target)
+        : TLangRunSink(pevox::DIID_ITLangEvents), target_(std::move(target)) {}
+
+    void OnStep(std::int32_t lineNo) override {
+        if (target_->Events) target_->Events->TLang1Step(lineNo);
+    }
+    void OnUserFunction(std::int32_t ordinal, std::int32_t paramCount) override {
+        if (target_->Events) target_->Events->TLang1UserFunction(ordinal, paramCount);
+    }
+    void OnPrint(std::string_view printLine, bool newline) override {
+        if (target_->Events) target_->Events->TLang1Print(std::string(printLine), newline);
+    }
+
+private:
+    std::shared_ptr<TEventTarget> target_;
+};
+
 platform::ComPtr<EventSink> MakeEventSink(const std::shared_ptr<TEventTarget>& target) {
-    auto sink = platform::ComPtr<EventSink>::Adopt(new EventSink(pevox::DIID_ITLangEvents));
+    auto sink = platform::ComPtr<EventSink>::Adopt(new TEventSink(target));
     using TCall = void (*)(TScriptControlEvents&, const EventSink::Args&);
     const auto on = [&](platform::DISPID event, TCall call) {
         sink->On(event, [target, call](const EventSink::Args& args) {
@@ -62,17 +84,12 @@ platform::ComPtr<EventSink> MakeEventSink(const std::shared_ptr<TEventTarget>& t
         });
     };
     namespace Event = pevox::TLangEventDispid;
-    on(Event::OnStep,
-       [](TScriptControlEvents& events, const EventSink::Args& args) { events.TLang1Step(args.Long(0)); });
     on(Event::OnBreakPoint, [](TScriptControlEvents& events, const EventSink::Args&) { events.TLang1BreakPoint(); });
     on(Event::OnScriptComplete, [](TScriptControlEvents& events, const EventSink::Args& args) {
         events.TLang1ScriptComplete(args.Long(0), args.Long(1));
     });
     on(Event::OnScriptError, [](TScriptControlEvents& events, const EventSink::Args& args) {
         events.TLang1ScriptError(args.Long(0), Text(args, 1));
-    });
-    on(Event::OnPrint, [](TScriptControlEvents& events, const EventSink::Args& args) {
-        events.TLang1Print(Text(args, 0), args.Bool(1));
     });
     on(Event::OnDump,
        [](TScriptControlEvents& events, const EventSink::Args& args) { events.TLang1Dump(Text(args, 0)); });
@@ -82,9 +99,6 @@ platform::ComPtr<EventSink> MakeEventSink(const std::shared_ptr<TEventTarget>& t
         events.TLang1KeyUp(args.Short(0), args.Short(1));
     });
     on(Event::OnInitialize, [](TScriptControlEvents& events, const EventSink::Args&) { events.TLang1Initialize(); });
-    on(Event::OnUserFunction, [](TScriptControlEvents& events, const EventSink::Args& args) {
-        events.TLang1UserFunction(args.Long(0), args.Long(1));
-    });
     return sink;
 }
 

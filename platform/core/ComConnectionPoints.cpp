@@ -1,6 +1,7 @@
 #include "platform/ComConnectionPoints.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -56,12 +57,26 @@ using PointsEnumerator = Enumerator<IEnumConnectionPoints, IConnectionPoint*, II
 }  // namespace
 
 ConnectionPoint::ConnectionPoint(IUnknown& owner, IConnectionPointContainer& container, const IID& iid,
-                                 std::size_t limit, bool acceptDispatch)
-    : owner_(owner), container_(container), iid_(iid), limit_(limit), acceptDispatch_(acceptDispatch) {}
+                                 std::size_t limit, bool acceptDispatch, const IID* nativeIid)
+    : owner_(owner),
+      container_(container),
+      iid_(iid),
+      limit_(limit),
+      acceptDispatch_(acceptDispatch),
+      nativeIid_(nativeIid) {}
 
 ConnectionPoint::~ConnectionPoint() {
-    for (IUnknown* sink : slots_)
-        if (sink) sink->Release();
+    for (const Connection& connection : slots_) ReleaseConnection(connection);
+    for (const Connection& connection : retired_) ReleaseConnection(connection);
+}
+
+void ConnectionPoint::ReleaseConnection(const Connection& connection) {
+    if (connection.Native) connection.Native->Release();
+    if (connection.Sink) connection.Sink->Release();
+}
+
+void ConnectionPoint::ReleaseRetired() {
+    for (const Connection& connection : std::exchange(retired_, {})) ReleaseConnection(connection);
 }
 
 HRESULT ConnectionPoint::QueryInterface(REFIID riid, void** object) {
@@ -97,32 +112,46 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
     *cookie = 0;
     if (!sink) return E_POINTER;
     std::size_t slot = 0;
-    while (slot < slots_.size() && slots_[slot]) ++slot;
+    while (slot < slots_.size() && slots_[slot].Sink) ++slot;
     if (limit_ && slot >= limit_) return CONNECT_E_ADVISELIMIT;
     void* connected = nullptr;
     if (FAILED(sink->QueryInterface(iid_, &connected)) &&
         (!acceptDispatch_ || FAILED(sink->QueryInterface(IID_IDispatch, &connected))))
         return CONNECT_E_CANNOTCONNECT;
-    if (slot == slots_.size()) slots_.push_back(nullptr);
-    slots_[slot] = static_cast<IUnknown*>(connected);
+    void* native = nullptr;
+    if (nativeIid_ && FAILED(sink->QueryInterface(*nativeIid_, &native))) native = nullptr;
+    if (slot == slots_.size()) slots_.emplace_back();
+    slots_[slot] = {static_cast<IUnknown*>(connected), static_cast<IUnknown*>(native)};
+    FindSoleNative();
     *cookie = static_cast<DWORD>(slot + 1);
     return S_OK;
 }
 
 HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
-    if (cookie == 0 || cookie > slots_.size() || !slots_[cookie - 1]) return CONNECT_E_NOCONNECTION;
-    IUnknown* sink = std::exchange(slots_[cookie - 1], nullptr);
-    sink->Release();
+    if (cookie == 0 || cookie > slots_.size() || !slots_[cookie - 1].Sink) return CONNECT_E_NOCONNECTION;
+    const Connection connection = std::exchange(slots_[cookie - 1], {});
+    FindSoleNative();
+    if (deliveries_ > 0)
+        retired_.push_back(connection);
+    else
+        ReleaseConnection(connection);
     return S_OK;
+}
+
+void ConnectionPoint::FindSoleNative() {
+    const auto connected = [](const Connection& connection) { return connection.Sink != nullptr; };
+    const auto first = std::find_if(slots_.begin(), slots_.end(), connected);
+    const bool sole = first != slots_.end() && std::none_of(first + 1, slots_.end(), connected);
+    soleNative_ = sole ? first->Native : nullptr;
 }
 
 HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) {
     if (!connections) return E_POINTER;
     std::vector<CONNECTDATA> items;
     for (std::size_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i]) {
-            slots_[i]->AddRef();
-            items.push_back({slots_[i], static_cast<DWORD>(i + 1)});
+        if (IUnknown* sink = slots_[i].Sink) {
+            sink->AddRef();
+            items.push_back({sink, static_cast<DWORD>(i + 1)});
         }
     *connections = new ConnectionsEnumerator(std::move(items));
     return S_OK;
@@ -130,15 +159,15 @@ HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) {
 
 std::vector<ComPtr<IUnknown>> ConnectionPoint::Sinks() const {
     std::vector<ComPtr<IUnknown>> sinks;
-    for (IUnknown* sink : slots_)
-        if (sink) sinks.emplace_back(sink);
+    for (const Connection& connection : slots_)
+        if (connection.Sink) sinks.emplace_back(connection.Sink);
     return sinks;
 }
 
-std::size_t ConnectionPoint::CopySinks(std::span<ComPtr<IUnknown>> out) const {
+std::size_t ConnectionPoint::Delivery::Connections(std::span<Connection> out) const {
     std::size_t count = 0;
-    for (IUnknown* sink : slots_)
-        if (sink && count < out.size()) out[count++] = ComPtr<IUnknown>(sink);
+    for (const Connection& connection : point_.slots_)
+        if (connection.Sink && count < out.size()) out[count++] = connection;
     return count;
 }
 

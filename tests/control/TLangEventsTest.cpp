@@ -2,13 +2,16 @@
 // order with their arguments, keys changed by reference, and property
 // notifications that a container can refuse.
 #include "TLangEvents.h"
+#include "TLangRunSink.h"
 
 #include "platform/ComDispatch.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace platform;
@@ -33,22 +36,56 @@ public:
     ULONG references = 1;
 };
 
+std::string PrintNote(std::string_view line, bool newline) {
+    return "Print(" + std::string(line) + "," + (newline ? "true" : "false") + ")";
+}
+
+std::string PairNote(const std::string& event, std::int32_t first, std::int32_t second) {
+    return event + "(" + std::to_string(first) + "," + std::to_string(second) + ")";
+}
+
 // A host's sink: writes every event it hears into a shared log.
 class RecordingSink : public EventSink {
 public:
-    RecordingSink(std::string name, std::vector<std::string>& log) : EventSink(DIID_ITLangEvents), name_(name) {
-        const auto note = [this, &log](const std::string& text) { log.push_back(name_ + ":" + text); };
-        On(TLangEventDispid::OnPrint, [note](const Args& args) {
-            note("Print(" + Utf16ToCp1252(args.String(0)) + "," + (args.Bool(1) ? "true" : "false") + ")");
-        });
-        On(TLangEventDispid::OnScriptComplete, [note](const Args& args) {
-            note("Complete(" + std::to_string(args.Long(0)) + "," + std::to_string(args.Long(1)) + ")");
-        });
-        On(TLangEventDispid::OnInitialize, [note](const Args&) { note("Initialize"); });
+    RecordingSink(std::string name, std::vector<std::string>& log)
+        : EventSink(DIID_ITLangEvents), name_(name), log_(log) {
+        On(TLangEventDispid::OnPrint,
+           [this](const Args& args) { Note(PrintNote(Utf16ToCp1252(args.String(0)), args.Bool(1))); });
+        On(TLangEventDispid::OnScriptComplete,
+           [this](const Args& args) { Note(PairNote("Complete", args.Long(0), args.Long(1))); });
+        On(TLangEventDispid::OnInitialize, [this](const Args&) { Note("Initialize"); });
+        On(TLangEventDispid::OnStep, [this](const Args& args) { Note("Step(" + std::to_string(args.Long(0)) + ")"); });
+        On(TLangEventDispid::OnUserFunction,
+           [this](const Args& args) { Note(PairNote("UserFunction", args.Long(0), args.Long(1))); });
     }
+
+protected:
+    void Note(const std::string& text) { log_.push_back(name_ + ":" + text); }
 
 private:
     std::string name_;
+    std::vector<std::string>& log_;
+};
+
+// The same sink offering the run events as direct calls; it notes them as
+// the dispatch sink does, and counts the events that still came by Invoke.
+class DirectSink : public TLangRunSink<RecordingSink> {
+public:
+    using TLangRunSink::TLangRunSink;
+
+    HRESULT Invoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* exception, UINT* argErr) override {
+        invoked.push_back(member);
+        return RecordingSink::Invoke(member, riid, lcid, flags, params, result, exception, argErr);
+    }
+
+    void OnStep(std::int32_t lineNo) override { Note("Step(" + std::to_string(lineNo) + ")"); }
+    void OnUserFunction(std::int32_t ordinal, std::int32_t paramCount) override {
+        Note(PairNote("UserFunction", ordinal, paramCount));
+    }
+    void OnPrint(std::string_view printLine, bool newline) override { Note(PrintNote(printLine, newline)); }
+
+    std::vector<DISPID> invoked;
 };
 
 class TLangEventsTest : public ::testing::Test {
@@ -152,7 +189,7 @@ TEST_F(TLangEventsTest, ASinkChangesAKeyForTheNextSinkAndTheControl) {
         EXPECT_EQ(args.Short(1), 4);
     });
     Connect(first.Get());
-    Connect(second.Get());
+    Connect(static_cast<EventSink*>(second.Get()));
     std::int16_t keyCode = 67;
     connections.OnKeyDown(keyCode, 4);
     EXPECT_EQ(seenBySecond, (std::vector<std::int16_t>{0}));
@@ -189,6 +226,101 @@ TEST_F(TLangEventsTest, FailingAndLeavingSinksDoNotStopTheOthers) {
     connections.OnInitialize();
     EXPECT_EQ(log, (std::vector<std::string>{"last:Initialize", "last:Initialize"}));
     EXPECT_EQ(owner.references, 2u);  // the owner's own and the one `point` holds
+}
+
+TEST_F(TLangEventsTest, DirectAndDispatchSinksGetEveryEventInSlotOrderWithTheSameArguments) {
+    std::string everyByte;
+    for (int c = 0; c < 256; ++c) everyByte += static_cast<char>(c);
+    const std::vector<std::pair<std::string, std::string>> layouts = {
+        {"direct only", "D"}, {"dispatch first", "sD"}, {"mixed", "DsDs"}, {"five", "sDDsD"}};
+    for (const auto& [layout, kinds] : layouts) {
+        SCOPED_TRACE(layout);
+        log.clear();
+        TLangConnections points(owner);
+        std::vector<ComPtr<DirectSink>> direct;
+        std::vector<ComPtr<EventSink>> all;
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const std::string name = std::string(1, kinds[i]) + std::to_string(i + 1);
+            if (kinds[i] == 'D') {
+                direct.push_back(ComPtr<DirectSink>::Adopt(new DirectSink(name, log)));
+                all.emplace_back(direct.back().Get());
+            } else {
+                all.push_back(Sink(name));
+            }
+            DWORD cookie = 0;
+            ComPtr<IConnectionPoint> point;
+            ASSERT_EQ(points.Container()->FindConnectionPoint(DIID_ITLangEvents, point.Out()), S_OK);
+            ASSERT_EQ(point->Advise(all.back().Get(), &cookie), S_OK);
+        }
+        const std::vector<std::string> lines = {"", "x", std::string("a\0b", 3), everyByte};
+        points.OnInitialize();
+        points.OnStep(4);
+        points.OnUserFunction(12, 2);
+        points.OnUserFunction(-1, 0);
+        for (const std::string& line : lines) points.OnPrint(line, line.size() % 2 == 1);
+        points.OnScriptComplete(9, TxBreak);
+        std::vector<std::string> events = {"Initialize", "Step(4)", "UserFunction(12,2)", "UserFunction(-1,0)"};
+        for (const std::string& line : lines) events.push_back(PrintNote(line, line.size() % 2 == 1));
+        events.push_back(PairNote("Complete", 9, TxBreak));
+        std::vector<std::string> expected;
+        for (const std::string& event : events)
+            for (std::size_t i = 0; i < kinds.size(); ++i)
+                expected.push_back(std::string(1, kinds[i]) + std::to_string(i + 1) + ":" + event);
+        EXPECT_EQ(log, expected);
+        for (const ComPtr<DirectSink>& sink : direct)
+            EXPECT_EQ(sink->invoked,
+                      (std::vector<DISPID>{TLangEventDispid::OnInitialize, TLangEventDispid::OnScriptComplete}));
+    }
+}
+
+// A direct sink that acts at a step: disconnects itself and touches its own
+// state afterwards, or disconnects another sink, or connects a new one.
+class ActingSink final : public DirectSink {
+public:
+    ActingSink(std::string name, std::vector<std::string>& log, bool& destroyed)
+        : DirectSink(std::move(name), log), destroyed_(destroyed) {}
+    ~ActingSink() override { destroyed_ = true; }
+    void OnStep(std::int32_t lineNo) override {
+        if (act) std::exchange(act, nullptr)();
+        DirectSink::OnStep(lineNo);
+    }
+    std::function<void()> act;
+
+private:
+    bool& destroyed_;
+};
+
+TEST_F(TLangEventsTest, ADirectSinkMayDisconnectItselfOrOthersInsideAStep) {
+    ComPtr<IConnectionPoint> point = Point(DIID_ITLangEvents);
+    bool firstGone = false, otherGone = false;
+    // The point holds the only reference on the first sink.
+    auto* first = new ActingSink("first", log, firstGone);
+    const DWORD firstCookie = Connect(static_cast<EventSink*>(first));
+    first->Release();
+    ComPtr<ActingSink> second = ComPtr<ActingSink>::Adopt(new ActingSink("second", log, otherGone));
+    const DWORD secondCookie = Connect(static_cast<EventSink*>(second.Get()));
+    ComPtr<EventSink> third = Sink("third");
+    const DWORD thirdCookie = Connect(third.Get());
+    ComPtr<EventSink> late = Sink("late");
+
+    // The second disconnects the third and connects a new sink, which takes
+    // the first's freed slot: the third still hears this step, the new one
+    // only the next, in its slot's place.
+    second->act = [&] {
+        EXPECT_EQ(point->Unadvise(thirdCookie), S_OK);
+        EXPECT_EQ(Connect(late.Get()), firstCookie);
+    };
+    // The first disconnects itself, its last reference with it, and notes the step afterwards.
+    first->act = [&] { EXPECT_EQ(point->Unadvise(firstCookie), S_OK); };
+    connections.OnStep(1);
+    EXPECT_TRUE(firstGone);  // released once the step was delivered
+    connections.OnStep(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"first:Step(1)", "second:Step(1)", "third:Step(1)", "late:Step(2)",
+                                             "second:Step(2)"}));
+    EXPECT_EQ(point->Unadvise(secondCookie), S_OK);
+    EXPECT_FALSE(otherGone);
+    second.Reset();
+    EXPECT_TRUE(otherGone);
 }
 
 // A container's property-notification sink that refuses edits of one property.

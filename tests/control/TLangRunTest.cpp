@@ -1,11 +1,14 @@
 // The control's run: its events in order, the ways a run ends, what a run
 // leaves for the host, and a control that outlives a host letting go of it.
 #include "ControlFixture.h"
+#include "TLangRunSink.h"
 
 #include <QKeyEvent>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <utility>
 
 namespace pevox_test {
 namespace {
@@ -161,6 +164,76 @@ TEST_F(TLangRun, AHostThatLetsGoInsideAnEventDoesNotPullTheControlAway) {
     EXPECT_EQ(raw->Execute(), S_OK);
     EXPECT_EQ(Events("Complete"), (std::vector<std::string>{"Complete(2,0)"}));
     // The first Print gave the last reference back; the control went with the run.
+}
+
+// A host's sink that takes the run events as direct calls and lets a test
+// act inside them.
+class DirectRunSink final : public TLangRunSink<> {
+public:
+    explicit DirectRunSink(std::vector<std::string>& log) : TLangRunSink(DIID_ITLangEvents), log_(log) {
+        On(TLangEventDispid::OnScriptComplete, [this](const Args& args) {
+            log_.push_back("Complete(" + std::to_string(args.Long(0)) + "," + std::to_string(args.Long(1)) + ")");
+        });
+    }
+    void OnStep(std::int32_t lineNo) override {
+        log_.push_back("Step(" + std::to_string(lineNo) + ")");
+        if (onStep) onStep(lineNo);
+    }
+    void OnUserFunction(std::int32_t ordinal, std::int32_t paramCount) override {
+        log_.push_back("UserFunction(" + std::to_string(ordinal) + "," + std::to_string(paramCount) + ")");
+        if (onUserFunction) onUserFunction();
+    }
+    void OnPrint(std::string_view printLine, bool newline) override {
+        log_.push_back("Print(" + std::string(printLine) + (newline ? ")" : ";)"));
+        if (onPrint) onPrint();
+    }
+
+    std::function<void(int)> onStep;
+    std::function<void()> onUserFunction;
+    std::function<void()> onPrint;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST_F(TLangRun, ADirectSinkMayLetGoOfTheControlAndLeaveInsideTheRunEvents) {
+    // A control whose only sink takes the run events directly; the sink's
+    // only reference is its connection's, the control's is the run's.
+    ITLang* own = nullptr;
+    ASSERT_EQ(CreateTLangControl(nullptr, IID_ITLang, reinterpret_cast<void**>(&own)), S_OK);
+    own->put_ExecutionMode(TxStep);
+    ASSERT_EQ(own->AddFunction(Bstr("Fn").Get(), 2, 7, TxNumber, -1), S_OK);
+    ASSERT_EQ(own->put_Text(Bstr("NUMBER X\nPRINT 1;\nX = Fn(4, 5)\nPRINT X\nPRINT 3").Get()), S_OK);
+    std::vector<std::string> events;
+    auto* sink = new DirectRunSink(events);
+    IConnectionPoint* point = nullptr;
+    {
+        ComPtr<IConnectionPointContainer> container;
+        ASSERT_EQ(own->QueryInterface(IID_IConnectionPointContainer, container.OutVoid()), S_OK);
+        ComPtr<IConnectionPoint> found;
+        ASSERT_EQ(container->FindConnectionPoint(DIID_ITLangEvents, found.Out()), S_OK);
+        point = found.Get();
+    }
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(static_cast<EventSink*>(sink), &cookie), S_OK);
+    sink->Release();
+
+    std::vector<double> arguments(2);
+    sink->onUserFunction = [&] {
+        own->GetNParam(1, &arguments[0]);
+        own->GetNParam(2, &arguments[1]);
+        own->put_UserNReturn(arguments[0] * arguments[1]);
+    };
+    bool letGo = false;
+    sink->onPrint = [&] {
+        if (!std::exchange(letGo, true)) own->Release();
+    };
+    // The sink stays until the step returns.
+    sink->onStep = [&](int line) { EXPECT_EQ(line == 4 ? point->Unadvise(cookie) : S_OK, S_OK); };
+    EXPECT_EQ(own->Execute(), S_OK);
+    EXPECT_EQ(events, (std::vector<std::string>{"Step(2)", "Print(1;)", "Step(3)", "UserFunction(7,2)", "Step(4)"}));
+    EXPECT_EQ(arguments, (std::vector<double>{4, 5}));
+    // The control went with the run, the sink with its step: the leak check sees both.
 }
 
 TEST_F(TLangRun, FailingMembersLeaveErrorInformation) {

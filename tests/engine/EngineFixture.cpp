@@ -27,10 +27,10 @@ void EngineFixture::SetRunText(const std::vector<std::string>& lines, bool token
     engine.m_ScriptLines.emplace();
     for (const std::string& line : lines) engine.m_ScriptLines->Add(line);
     engine.m_RunTextLength = 0;
-    engine.m_TextPos = 1;
+    engine.m_Reg.TextPos = 1;
     engine.m_StopRequested = false;
     engine.m_Tokenising = tokenising;
-    engine.m_Token = tok::EndOfLine;
+    engine.m_Reg.Token = tok::EndOfLine;
     // Line offsets are made while tokenising, as a run's pre-pass makes them.
     engine.m_Tokenising = true;
     engine.LineOfOffset(1);
@@ -39,7 +39,7 @@ void EngineFixture::SetRunText(const std::vector<std::string>& lines, bool token
 
 std::vector<int> EngineFixture::AllTokens() {
     std::vector<int> tokens;
-    while (engine.GetToken()) tokens.push_back(engine.m_Token);
+    while (engine.GetToken()) tokens.push_back(engine.m_Reg.Token);
     return tokens;
 }
 

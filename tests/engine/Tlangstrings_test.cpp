@@ -3,11 +3,15 @@
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
+#include <quadmath.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace pevox {
 namespace {
@@ -173,22 +177,195 @@ TEST(TlangMaths, Values) {
     }
 }
 
-// "^" multiplies whole powers of whole numbers out: each gives what
-// std::pow gives, to the last bit, up to where the value leaves 2^64 and
-// beside fractional, negative and huge operands.
-TEST(TlangMaths, PowersAreStdPowsToTheLastBit) {
+// The sine and cosine of an angle in degrees, to far more bits than a long
+// double holds: the angle loses whole turns (std::fmod is exact), then
+// quarter turns in 113-bit arithmetic, which is exact for what is left, and
+// the series of the rest gives the value.
+struct ReferenceSineCosine {
+    long double sine;
+    long double cosine;
+    long double tangent;
+};
+
+ReferenceSineCosine CarefulSineCosine(long double degrees) {
+    using Wide = __float128;
+    const Wide pi = static_cast<Wide>(3.141592653589793238462643383279502884L) +
+                    static_cast<Wide>(-5.016557612668332023557327080330757e-20L);
+    Wide rest = std::fmod(std::fabs(degrees), 360.0L);
+    int quarters = 0;
+    for (; rest > 45; rest -= 90) ++quarters;
+    const Wide x = rest * pi / 180;
+    Wide sine = 0, cosine = 0, sineTerm = x, cosineTerm = 1;
+    for (int n = 1; n < 40; ++n) {
+        sine += sineTerm;
+        cosine += cosineTerm;
+        sineTerm *= -x * x / ((2 * n) * (2 * n + 1));
+        cosineTerm *= -x * x / ((2 * n - 1) * (2 * n));
+    }
+    const Wide s[] = {sine, cosine, -sine, -cosine};
+    const Wide c[] = {cosine, -sine, -cosine, sine};
+    const Wide signedSine = degrees < 0 ? -s[quarters % 4] : s[quarters % 4];
+    return {static_cast<long double>(signedSine), static_cast<long double>(c[quarters % 4]),
+            static_cast<long double>(signedSine / c[quarters % 4])};
+}
+
+// The last place of a value's magnitude.
+long double LastPlace(long double value) {
+    const long double magnitude = std::fabs(value);
+    return std::nextafter(magnitude, INFINITY) - magnitude;
+}
+
+// The distance of a value from a reference in units of the reference's last place.
+long double LastPlaces(long double value, long double reference) {
+    if (value == reference) return 0;
+    return std::fabs(value - reference) / LastPlace(reference);
+}
+
+// An angle is brought within 45 degrees of a quarter turn exactly before it
+// becomes radians: the sine of a multiple of 180 degrees is 0, not the sine of
+// a rounded multiple of pi, and a large angle, or one near a multiple of 180,
+// is as accurate as a small one.
+TEST(TlangMaths, SinesAndCosinesOfDegreesAreExactWhereTheValueIs) {
+    struct Case {
+        MathFunction function;
+        long double degrees;
+        long double value;
+    };
+    const Case cases[] = {
+        {MathFunction::Sin, 0, 0},           {MathFunction::Sin, 180, 0},       {MathFunction::Sin, -180, 0},
+        {MathFunction::Sin, 360, 0},         {MathFunction::Sin, 540, 0},       {MathFunction::Sin, 1e15L * 180, 0},
+        {MathFunction::Sin, 90, 1},          {MathFunction::Sin, -90, -1},      {MathFunction::Sin, 450, 1},
+        {MathFunction::Sin, 0x1p70L * 45, 0},     {MathFunction::Cos, 0, 1},         {MathFunction::Cos, 180, -1},
+        {MathFunction::Cos, 720, 1},         {MathFunction::Cos, 90, 0},        {MathFunction::Cos, -270, 0},
+        {MathFunction::Cos, 1e6L * 360 + 90, 0}, {MathFunction::Tan, 180, 0},   {MathFunction::Tan, -360, 0},
+        {MathFunction::Tan, 90, 0},          {MathFunction::Tan, 270, 0},
+    };
+    for (const Case& c : cases) {
+        const NumberResult result = ApplyMath(c.function, c.degrees);
+        ASSERT_TRUE(result.Ok());
+        EXPECT_EQ(result.Value, c.value) << static_cast<int>(c.function) << "(" << static_cast<double>(c.degrees) << ")";
+        if (c.value == 0) {
+            EXPECT_FALSE(std::signbit(result.Value)) << static_cast<int>(c.function) << "(" << static_cast<double>(c.degrees) << ") is -0";
+        }
+    }
+    // An angle shifted exactly gives the same value as the angle it is shifted from.
+    for (long double degrees : {30.0L, 1.5L, 44.0L, 46.0L, 89.0L, 0x1p-10L}) {
+        EXPECT_EQ(ApplyMath(MathFunction::Sin, degrees + 360 * 1000).Value, ApplyMath(MathFunction::Sin, degrees).Value);
+        EXPECT_EQ(ApplyMath(MathFunction::Sin, 180 - degrees).Value, ApplyMath(MathFunction::Sin, degrees).Value);
+        EXPECT_EQ(ApplyMath(MathFunction::Sin, -degrees).Value, -ApplyMath(MathFunction::Sin, degrees).Value);
+        EXPECT_EQ(ApplyMath(MathFunction::Cos, 90 - degrees).Value, ApplyMath(MathFunction::Sin, degrees).Value);
+    }
+}
+
+TEST(TlangMaths, SinesAndCosinesOfDegreesAreWithinTwoLastPlacesOfACarefulReference) {
+    std::vector<long double> angles = {1, 179, 181, 359, 719, 1e6L + 30, 123456789.25L, 0x1p62L + 4, 1e18L + 1,
+                                       -45, 45, 44.99999L, 45.00001L, 134.5L, -1814.449115725407900L};
+    for (int degrees = -1100; degrees <= 1100; degrees += 7) angles.push_back(degrees / 4.0L);
+    for (int k = -20; k <= 20; ++k) angles.push_back(std::ldexp(1.0L, 3 * k) * 1.2345L);
+    // Next to a quarter turn, where a count of quarters from a rounded
+    // quotient is one off.
+    for (long double turns : {1.0L, 2.0L, 3.0L, 7.0L, 1e9L, 1e13L, 3e15L}) {
+        angles.push_back(std::nextafter(90 * turns, 0.0L));
+        angles.push_back(std::nextafter(90 * turns, INFINITY));
+        angles.push_back(std::nextafter(90 * turns + 45, 0.0L));
+    }
+    for (long double degrees : angles) {
+        const ReferenceSineCosine reference = CarefulSineCosine(degrees);
+        const long double sine = ApplyMath(MathFunction::Sin, degrees).Value;
+        const long double cosine = ApplyMath(MathFunction::Cos, degrees).Value;
+        EXPECT_LE(LastPlaces(sine, reference.sine), 2) << "SIN(" << static_cast<double>(degrees) << ")";
+        if (std::fabs(reference.cosine) > 1e-16L) {
+            EXPECT_LE(LastPlaces(cosine, reference.cosine), 2) << "COS(" << static_cast<double>(degrees) << ")";
+        }
+        if (std::fabs(reference.cosine) > 1e-3L) {
+            const long double tangent = ApplyMath(MathFunction::Tan, degrees).Value;
+            EXPECT_LE(LastPlaces(tangent, reference.tangent), 4) << "TAN(" << static_cast<double>(degrees) << ")";
+        }
+    }
+}
+
+// How far a power lies from base^exponent as 113-bit arithmetic gives it, in
+// the last places of the nearest long double: at most 1/2 for the nearest.
+double PlacesFromCarefulPower(long double base, long double exponent, long double power) {
+    const __float128 careful = powq(base, exponent);
+    const long double nearest = static_cast<long double>(careful);
+    if (power == nearest) return std::fabs(static_cast<double>((careful - nearest) / LastPlace(nearest)));
+    return static_cast<double>(fabsq(careful - power) / LastPlace(nearest));
+}
+
+// "^" multiplies whole powers of whole numbers out, and works any other power
+// of a positive base to within 0.51 of the last place: exact wherever the
+// power is a value a long double holds. A base of 0 or below gives what
+// std::pow gives, to the last bit.
+TEST(TlangMaths, PowersOfPositiveBasesAreTheNearestValueAndOthersAreStdPows) {
     const long double bases[] = {0, -0.0L, 1, -1, 2, -2, 3, -3, 10, -7, 255, 65535, 4294967295.0L, 4294967296.0L,
-                                 2.5L, -0.5L, 1e20L};
-    const long double exponents[] = {0, -0.0L, 1, 2, 3, 7, 16, 31, 32, 33, 40, 63, 64, 65, 0.5L, 1.5L, -1, -2};
+                                 2.5L, -0.5L, 1e20L, 0.1L, 1.0000001L, 0.999L, 1e-300L, 7e4000L};
+    const long double exponents[] = {0, -0.0L, 1, 2, 3, 7, 16, 31, 32, 33, 40, 63, 64, 65, 0.5L, 1.5L, -1, -2,
+                                     1.0L / 3, -2.75L, 1000.125L, 30000};
     for (long double base : bases)
         for (long double exponent : exponents) {
             const long double power = Power(base, exponent);
+            if (base > 0) {
+                const long double careful = static_cast<long double>(powq(base, exponent));
+                if (careful > LDBL_MAX)
+                    EXPECT_EQ(power, careful) << "beyond the range";
+                else if (careful < LDBL_MIN)
+                    EXPECT_LT(power, LDBL_MIN) << "below the normal range";
+                else
+                    EXPECT_LE(PlacesFromCarefulPower(base, exponent, power), 0.51)
+                        << static_cast<double>(base) << " ^ " << static_cast<double>(exponent);
+                continue;
+            }
             const long double expected = std::pow(base, exponent);
             const bool same = std::isnan(expected) ? std::isnan(power)
                                                     : power == expected && std::signbit(power) == std::signbit(expected);
-            EXPECT_TRUE(same)
-                << static_cast<double>(base) << " ^ " << static_cast<double>(exponent);
+            EXPECT_TRUE(same) << static_cast<double>(base) << " ^ " << static_cast<double>(exponent);
         }
+    struct Exact {
+        long double base;
+        long double exponent;
+        long double power;
+    };
+    const Exact exact[] = {{100, 1.5L, 1000}, {9, 1.5L, 27},       {0.25L, 0.5L, 0.5L}, {16, 0.25L, 2},
+                           {4, -0.5L, 0.5L},  {0.5L, -10, 1024},   {1.5L, 2, 2.25L},    {2.5L, 3, 15.625L},
+                           {1e20L, 0.5L, 1e10L}, {1, 12345.678L, 1}, {2, -16000, 0x1p-16000L}};
+    for (const Exact& e : exact)
+        EXPECT_EQ(Power(e.base, e.exponent), e.power) << static_cast<double>(e.base) << " ^ " << static_cast<double>(e.exponent);
+}
+
+TEST(TlangMaths, PowersOverTheWholeRangeAreWithinHalfALastPlace) {
+    std::mt19937_64 random(20261211);
+    std::uniform_real_distribution<double> unit(0, 1);
+    struct Range {
+        const char* name;
+        long double (*base)(std::mt19937_64&, std::uniform_real_distribution<double>&);
+        long double (*exponent)(std::mt19937_64&, std::uniform_real_distribution<double>&);
+    };
+    using Random = std::mt19937_64;
+    using Unit = std::uniform_real_distribution<double>;
+    const Range ranges[] = {
+        {"moderate", [](Random& r, Unit& u) { return std::exp2(u(r) * 200.0L - 100); },
+         [](Random& r, Unit& u) { return u(r) * 20.0L - 10; }},
+        {"near 1, large exponents", [](Random& r, Unit& u) { return 1 + (u(r) - 0.5L) * 1e-6L; },
+         [](Random& r, Unit& u) { return (u(r) - 0.5L) * 60000; }},
+        {"whole exponents", [](Random& r, Unit& u) { return u(r) * 10.0L; },
+         [](Random& r, Unit& u) { return std::round(u(r) * 40.0L - 20); }},
+        {"the whole range", [](Random& r, Unit& u) { return std::exp2(u(r) * 32000.0L - 16000); },
+         [](Random& r, Unit& u) { return u(r) - 0.5L; }},
+        {"every bit", [](Random& r, Unit&) { return std::ldexp(static_cast<long double>(r()), -62); },
+         [](Random& r, Unit&) { return std::ldexp(static_cast<long double>(r() >> 1), -62) * 3; }},
+    };
+    for (const Range& range : ranges) {
+        double worst = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const long double base = range.base(random, unit);
+            const long double exponent = range.exponent(random, unit);
+            const long double careful = static_cast<long double>(powq(base, exponent));
+            if (!(careful >= LDBL_MIN && careful <= LDBL_MAX)) continue;
+            worst = std::max(worst, PlacesFromCarefulPower(base, exponent, Power(base, exponent)));
+        }
+        EXPECT_LE(worst, 0.51) << range.name;
+    }
 }
 
 TEST(TlangMaths, ErrorsInPlaceOfInfinityOrNotANumber) {

@@ -301,7 +301,7 @@ TEST_F(EngineHostCalls, TerminateDuringACallKeepsTheResultAndEndsTheRun) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errorMessage, "");
     EXPECT_EQ(run.exitCode, TxKilled);
-    EXPECT_EQ(engine.m_NumValue, 7);
+    EXPECT_EQ(engine.m_Reg.NumValue, 7);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ TEST_F(EngineLexer, NumberLiteralsKeepTheirDecimalValue) {
     for (const auto& [text, value] : cases) {
         SetRunText({text});
         ASSERT_TRUE(engine.GetToken()) << text;
-        EXPECT_EQ(engine.m_Token, tok::NumberLiteral) << text;
-        EXPECT_EQ(engine.m_NumValue, value) << text;
+        EXPECT_EQ(engine.m_Reg.Token, tok::NumberLiteral) << text;
+        EXPECT_EQ(engine.m_Reg.NumValue, value) << text;
         EXPECT_EQ(engine.m_LiteralText, text);
     }
 }
@@ -49,22 +49,22 @@ TEST_F(EngineLexer, NumberLiteralsKeepTheirDecimalValue) {
 TEST_F(EngineLexer, NumberLiteralsHaveNoExponentOrSecondPoint) {
     SetRunText({"1.2.3 1e3"});
     ASSERT_TRUE(engine.GetToken());
-    EXPECT_EQ(engine.m_NumValue, 1.2L);
+    EXPECT_EQ(engine.m_Reg.NumValue, 1.2L);
     ASSERT_TRUE(engine.GetToken());
-    EXPECT_EQ(engine.m_NumValue, 0.3L);
+    EXPECT_EQ(engine.m_Reg.NumValue, 0.3L);
     ASSERT_TRUE(engine.GetToken());
-    EXPECT_EQ(engine.m_NumValue, 1.0L);
+    EXPECT_EQ(engine.m_Reg.NumValue, 1.0L);
     ASSERT_TRUE(engine.GetToken());
-    EXPECT_EQ(engine.m_Token, tok::None);
-    EXPECT_EQ(engine.m_TokenText, "e3");
+    EXPECT_EQ(engine.m_Reg.Token, tok::None);
+    EXPECT_EQ(engine.m_Reg.TokenText, "e3");
 }
 
 TEST_F(EngineLexer, StringLiteralsCarryTheirTextWithoutQuotes) {
     for (bool tokenising : {false, true}) {
         SetRunText({"\"a 'b\"x"}, tokenising);
         ASSERT_TRUE(engine.GetToken());
-        EXPECT_EQ(engine.m_Token, tok::StringLiteral);
-        EXPECT_EQ(engine.m_TokenText, "a 'b");
+        EXPECT_EQ(engine.m_Reg.Token, tok::StringLiteral);
+        EXPECT_EQ(engine.m_Reg.TokenText, "a 'b");
         EXPECT_EQ(engine.m_LiteralText, "\"a 'b\"");
     }
 }
@@ -124,14 +124,14 @@ TEST_F(EngineLexer, CodeBytesOfTheTokenisedTextReadBack) {
     for (const auto& [bytes, code] : cases) {
         SetRunText({bytes});
         ASSERT_TRUE(engine.GetToken());
-        EXPECT_EQ(engine.m_Token, code);
+        EXPECT_EQ(engine.m_Reg.Token, code);
     }
     SetRunText({std::string("\xFF\x0A", 2)});
     engine.GetToken();
-    EXPECT_EQ(engine.m_TextPos, 3);
+    EXPECT_EQ(engine.m_Reg.TextPos, 3);
     engine.UngetChar();
-    EXPECT_EQ(engine.m_TextPos, 1);
-    EXPECT_EQ(engine.m_Token, 10);
+    EXPECT_EQ(engine.m_Reg.TextPos, 1);
+    EXPECT_EQ(engine.m_Reg.Token, 10);
 }
 
 TEST_F(EngineLexer, StrayBytesOfTheSourceAreUndefinedSymbols) {
@@ -151,36 +151,36 @@ TEST_F(EngineLexer, AfterAStopEveryFetchEndsAndEndStaysEnd) {
     ASSERT_TRUE(engine.GetToken());
     engine.Terminate();
     EXPECT_EQ(engine.m_ExitCode, TxKilled);
-    EXPECT_EQ(engine.m_Token, tok::End);
+    EXPECT_EQ(engine.m_Reg.Token, tok::End);
     EXPECT_FALSE(engine.GetToken());
-    EXPECT_EQ(engine.m_Token, tok::End);
+    EXPECT_EQ(engine.m_Reg.Token, tok::End);
     EXPECT_EQ(engine.GetChar(), TLangEngine::kEndOfText);
 
     SetRunText({"A B C"});
     engine.ReportError("");
     EXPECT_EQ(engine.m_ExitCode, TxError);
     EXPECT_TRUE(events.errors.empty());
-    engine.m_Token = tok::Comma;
+    engine.m_Reg.Token = tok::Comma;
     EXPECT_FALSE(engine.GetToken());
-    EXPECT_EQ(engine.m_Token, tok::EndOfLine);
+    EXPECT_EQ(engine.m_Reg.Token, tok::EndOfLine);
 }
 
 TEST_F(EngineLexer, PeekTokenLeavesTheStateButKeepsAStop) {
     SetRunText({"A 12 B"});
     ASSERT_TRUE(engine.GetToken());
-    const int pos = engine.m_TextPos;
-    engine.m_NumValue = 7;
+    const int pos = engine.m_Reg.TextPos;
+    engine.m_Reg.NumValue = 7;
     EXPECT_EQ(engine.PeekToken(), tok::NumberLiteral);
-    EXPECT_EQ(engine.m_TextPos, pos);
-    EXPECT_EQ(engine.m_Token, tok::None);
-    EXPECT_EQ(engine.m_TokenText, "A");
-    EXPECT_EQ(engine.m_NumValue, 7);
+    EXPECT_EQ(engine.m_Reg.TextPos, pos);
+    EXPECT_EQ(engine.m_Reg.Token, tok::None);
+    EXPECT_EQ(engine.m_Reg.TokenText, "A");
+    EXPECT_EQ(engine.m_Reg.NumValue, 7);
 
     SetRunText({"A \"open", "B"});
     engine.GetToken();
     engine.PeekToken();
     EXPECT_TRUE(engine.m_StopRequested);
-    EXPECT_EQ(engine.m_Token, tok::End);
+    EXPECT_EQ(engine.m_Reg.Token, tok::End);
     EXPECT_EQ(events.errors.size(), 1u);
 }
 
@@ -202,32 +202,32 @@ protected:
 TEST_F(EngineArrays, CellReferences) {
     SetRunText({"A(2.9)"});
     ASSERT_TRUE(engine.GetToken());
-    EXPECT_EQ(engine.m_Token, tok::SymbolRef);
-    EXPECT_EQ(engine.m_CurrentSymbol, a);
+    EXPECT_EQ(engine.m_Reg.Token, tok::SymbolRef);
+    EXPECT_EQ(engine.m_Reg.CurrentSymbol, a);
     EXPECT_EQ(a->SymExtra, 2);
-    EXPECT_EQ(engine.m_NumValue, 12);
+    EXPECT_EQ(engine.m_Reg.NumValue, 12);
 
     SetRunText({"B(1,2)"});
     ASSERT_TRUE(engine.GetToken());
     EXPECT_EQ(b->SymExtra, 6);
     EXPECT_EQ(b->SymSub[0], 1);
     EXPECT_EQ(b->SymSub[1], 2);
-    EXPECT_EQ(engine.m_NumValue, 66);
+    EXPECT_EQ(engine.m_Reg.NumValue, 66);
 
     // A cell of a numeric array is a number, even as a subscript of itself.
     a->SymCells[0].Number = 1;
     SetRunText({"A(A(0))"});
     ASSERT_TRUE(engine.GetToken());
-    EXPECT_EQ(engine.m_CurrentSymbol, a);
+    EXPECT_EQ(engine.m_Reg.CurrentSymbol, a);
     EXPECT_EQ(a->SymExtra, 1);
-    EXPECT_EQ(engine.m_NumValue, 11);
+    EXPECT_EQ(engine.m_Reg.NumValue, 11);
 
     SetRunText({"A)"});
     ASSERT_TRUE(engine.GetToken());
-    EXPECT_EQ(engine.m_Token, tok::SymbolRef);
+    EXPECT_EQ(engine.m_Reg.Token, tok::SymbolRef);
     EXPECT_EQ(a->SymExtra, 0);
     ASSERT_TRUE(engine.GetToken());
-    EXPECT_EQ(engine.m_Token, tok::CloseParen);
+    EXPECT_EQ(engine.m_Reg.Token, tok::CloseParen);
     EXPECT_TRUE(events.errors.empty());
 }
 

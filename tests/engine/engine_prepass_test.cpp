@@ -77,7 +77,7 @@ TEST_F(EnginePrePass, TokenisedText) {
                                "X=Y& &1",
                            }));
     EXPECT_FALSE(engine.m_Tokenising);
-    EXPECT_EQ(engine.m_TextPos, 1);
+    EXPECT_EQ(engine.m_Reg.TextPos, 1);
 }
 
 TEST_F(EnginePrePass, UnknownWordsAreReported) {
@@ -450,11 +450,11 @@ TEST_F(EnginePrePass, FreeRunStateKeepsHostData) {
     engine.FreeRunState();
     EXPECT_TRUE(engine.m_Variables.Empty());
     EXPECT_TRUE(engine.m_Labels.Empty());
-    EXPECT_EQ(engine.m_CurrentSymbol, nullptr);
+    EXPECT_EQ(engine.m_Reg.CurrentSymbol, nullptr);
     EXPECT_FALSE(engine.m_ScriptLines.has_value());
     EXPECT_FALSE(engine.m_SourceLines.has_value());
     EXPECT_TRUE(engine.m_RunText.empty());
-    EXPECT_EQ(engine.m_TextPos, 1);
+    EXPECT_EQ(engine.m_Reg.TextPos, 1);
     EXPECT_EQ(engine.FindFunction(1), &*engine.m_Functions.begin());
     EXPECT_EQ(engine.m_HostVariables->size(), 1u);
     EXPECT_EQ(engine.GetChar(), TLangEngine::kEndOfText);

@@ -235,7 +235,7 @@ TEST_F(EngineRun, LoopBodiesOfNumericStatementsRunAsTheEvaluatorRunsThem) {
             outcome.values.push_back(array.SymExtra);
             outcome.values.insert(outcome.values.end(), array.SymSub.begin(), array.SymSub.end());
         }
-        outcome.lastValue = engine.m_NumValue;
+        outcome.lastValue = engine.m_Reg.NumValue;
         return outcome;
     };
     for (int round = 0; round < 40; ++round) {

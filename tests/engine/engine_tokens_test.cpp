@@ -37,9 +37,9 @@ TEST_F(EngineKeywords, WordsGiveTheirCodesIgnoringCase) {
     };
     for (const auto& [word, code] : cases) {
         engine.m_StopRequested = false;
-        engine.m_Token = tok::EndOfLine;
+        engine.m_Reg.Token = tok::EndOfLine;
         EXPECT_TRUE(engine.GetToken(false, word, false)) << word;
-        EXPECT_EQ(engine.m_Token, code) << word;
+        EXPECT_EQ(engine.m_Reg.Token, code) << word;
     }
 }
 
@@ -47,16 +47,16 @@ TEST_F(EngineKeywords, ReservedWordsAreRefusedOutsideLookUp) {
     for (const char* word : {"Function", "proc", "IIf", "Resume", "On", "Error", "do", "Loop", "Until", "Off"}) {
         events.errors.clear();
         engine.m_StopRequested = false;
-        engine.m_Token = tok::EndOfLine;
+        engine.m_Reg.Token = tok::EndOfLine;
         EXPECT_FALSE(engine.GetToken(false, word, false)) << word;
         ASSERT_EQ(events.errors.size(), 1u) << word;
         EXPECT_EQ(events.errors[0].message, "Keyword " + platform::UpperCase(word) + " reserved for future use.");
         EXPECT_EQ(engine.m_ExitCode, TxError);
     }
     engine.m_StopRequested = false;
-    engine.m_Token = tok::EndOfLine;
+    engine.m_Reg.Token = tok::EndOfLine;
     EXPECT_TRUE(engine.GetToken(false, "Function", true));
-    EXPECT_EQ(engine.m_Token, 31);
+    EXPECT_EQ(engine.m_Reg.Token, 31);
 }
 
 TEST_F(EngineKeywords, LookUpFindsHostVariablesAndFunctions) {
@@ -70,14 +70,14 @@ TEST_F(EngineKeywords, LookUpFindsHostVariablesAndFunctions) {
 
     engine.m_StopRequested = false;
     EXPECT_TRUE(engine.GetToken(false, "count", true));
-    EXPECT_EQ(engine.m_Token, tok::SymbolRef);
-    EXPECT_EQ(engine.m_TokenText, "Count");
-    EXPECT_EQ(engine.m_CurrentSymbol, nullptr);
+    EXPECT_EQ(engine.m_Reg.Token, tok::SymbolRef);
+    EXPECT_EQ(engine.m_Reg.TokenText, "Count");
+    EXPECT_EQ(engine.m_Reg.CurrentSymbol, nullptr);
 
     EXPECT_TRUE(engine.GetToken(false, "openforedit", true));
-    EXPECT_EQ(engine.m_Token, tok::HostFunctionName);
-    EXPECT_EQ(engine.m_TokenText, "OpenForEdit");
-    EXPECT_EQ(engine.FindFunction(24), engine.m_CurrentSymbol);
+    EXPECT_EQ(engine.m_Reg.Token, tok::HostFunctionName);
+    EXPECT_EQ(engine.m_Reg.TokenText, "OpenForEdit");
+    EXPECT_EQ(engine.FindFunction(24), engine.m_Reg.CurrentSymbol);
 
     EXPECT_EQ(engine.LookupConstant(" grid "), "GRID");
     EXPECT_EQ(engine.LookupConstant("nothing"), "");

@@ -105,11 +105,11 @@ protected:
     std::string Registers() const {
         std::ostringstream out;
         char number[64];
-        std::snprintf(number, sizeof number, "%La", engine.m_NumValue);
-        out << number << " [" << engine.m_TokenText << "] "
-            << (engine.m_CurrentSymbol ? engine.m_CurrentSymbol->SymName : std::string("-")) << " "
-            << engine.m_SavedToken << " " << engine.m_ValueType << " " << engine.m_EvalWork << " "
-            << engine.m_EvalFlags.Assignable << engine.m_EvalFlags.AfterSeparator;
+        std::snprintf(number, sizeof number, "%La", engine.m_Reg.NumValue);
+        out << number << " [" << engine.m_Reg.TokenText << "] "
+            << (engine.m_Reg.CurrentSymbol ? engine.m_Reg.CurrentSymbol->SymName : std::string("-")) << " "
+            << engine.m_Reg.SavedToken << " " << engine.m_Reg.ValueType << " " << engine.m_Reg.EvalWork << " "
+            << engine.m_Reg.Flags.Assignable << engine.m_Reg.Flags.AfterSeparator;
         return out.str();
     }
 
@@ -459,10 +459,10 @@ TEST_F(EngineTranslate, TextsGrownInALoopLeaveTheTextRegisterAsTheEvaluatorDoes)
         ExpectSameBothWays(std::string(kDeclarations) + "FOR K = 1 TO 3\n" + body + "\nNEXT");
     }
     Run(std::string(kDeclarations) + "FOR K = 1 TO 3\nS = T + S\nNEXT");
-    const std::string grown = engine.m_TokenText.str();
+    const std::string grown = engine.m_Reg.TokenText.str();
     Run(std::string(kDeclarations) + "FOR K = 1 TO 3\nS = T + S\nNEXT");
     engine.Reset();
-    EXPECT_EQ(engine.m_TokenText.str(), grown);
+    EXPECT_EQ(engine.m_Reg.TokenText.str(), grown);
 }
 
 // A statement that closes the script leaves the registers it set to be read:
@@ -630,6 +630,24 @@ TEST_F(EngineTranslate, StepModeTurnedOnDuringARunStepsEveryLineFromThenOn) {
 // A subscript one past the highest index is out of range in every dimension
 // and in every statement that reads or writes a cell, whichever form runs it:
 // the second round of each loop reads W(1, 4), which must not become W(2, 0).
+// A loop whose label or WHILE is on the first line of the script goes back
+// within the same run text like any other: the statements of its next rounds
+// run from what was kept of them.
+TEST_F(EngineTranslate, ALoopBackToTheFirstLineRunsFromTheKeptForms) {
+    ASSERT_TRUE(engine.AddVariable("A", TxNumber).Succeeded());
+    const std::vector<std::string> loops = {
+        ":T\nA = A + 1\nIF A < 5 THEN GOTO T\nPRINT A",
+        "WHILE A < 5\nA = A + 1\nWEND\nPRINT A",
+    };
+    for (const std::string& loop : loops) {
+        ExpectOnEveryPath(loop, "5\n");
+        for (int mode : {TxRun, TxStep}) {
+            Observe(loop, true, mode);
+            EXPECT_GT(engine.Kept().TranslatedCount(), 0u) << loop << "\nmode " << mode;
+        }
+    }
+}
+
 TEST_F(EngineTranslate, ASubscriptPastTheHighestIndexIsOutOfRangeOnEveryPath) {
     const std::string declarations = "NUMBER A, K\nSTRING S\nNUMBER D(5) E(3, 3)\nSTRING W(3, 3)\n"
                                      "W(2, 0) = \"wrong\"\nE(2, 0) = 7\nD(0) = 7\n";

@@ -175,7 +175,7 @@ TEST(hex_values_Page, ShortReadAtTheEndIsZeroFilled)
     TByteConversions conversions;
     conversions.LoadPage(file.data() + 100, 200);
     EXPECT_EQ(conversions.PageCount, 256);
-    EXPECT_EQ(Hex(conversions.Raw), "64 65 66 67 68 69 6A 6B");
+    EXPECT_EQ(conversions.Page[0], 100);
     EXPECT_EQ(conversions.Page[199], 299 % 256);
     EXPECT_EQ(conversions.Page[200], 0);
     EXPECT_EQ(conversions.Page[256], 0);
@@ -189,11 +189,10 @@ TEST(hex_values_Page, ShortReadAtTheEndIsZeroFilled)
     EXPECT_EQ(chars.substr(0, 16), "defghijklmnopqrs");
     EXPECT_EQ(chars.substr(16 * 13, 16), "................");
 
-    // Three bytes left: the views see them and zeros beyond.
+    // Three bytes left after a page that was full: nothing of it stays.
     conversions.LoadPage(file.data() + 297, 3);
-    EXPECT_EQ(Hex(conversions.Raw), "29 2A 2B 00 00 00 00 00");
-    EXPECT_EQ(ViewText(conversions, V::DWord, 0), "2828841");
-    EXPECT_EQ(ViewText(conversions, V::DWord, 1), "0");
+    EXPECT_EQ(PageHexText(conversions).substr(0, 24), "29 2A 2B 00 00 00 00 00 ");
+    EXPECT_EQ(conversions.Page[199], 0);
 }
 
 TEST(hex_values_Format, BinaryAndHexDigits)

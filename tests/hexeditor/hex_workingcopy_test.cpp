@@ -294,16 +294,15 @@ TEST_F(WorkingCopyTest, WritesAndReadsAreCutAtTheEndOfTheFile) {
     const std::string text = "0123456789";
     EXPECT_EQ(copy.Write(95, text.data(), text.size()), 5u);
     EXPECT_EQ(copy.FileSize(), 100);
-    EXPECT_EQ(copy.ReadString(95, 8), "01234");
     EXPECT_EQ(copy.Write(100, text.data(), 1), 0u);
-    EXPECT_EQ(copy.ReadString(41, 8), "AB");
-    EXPECT_EQ(copy.ReadString(100, 8), "");
-    EXPECT_EQ(copy.ReadString(-1, 8), "");
-    // A count beyond the block buffer is cut to it, never past it.
-    EXPECT_EQ(copy.ReadString(95, INT32_MAX), "01234");
-
     Bytes some(8);
+    EXPECT_EQ(copy.Read(95, some.data(), some.size()), 5u);
+    EXPECT_EQ(std::string(some.begin(), some.begin() + 5), "01234");
+    EXPECT_EQ(copy.Read(41, some.data(), 4), 4u);
+    EXPECT_EQ(std::string(some.begin(), some.begin() + 4), std::string("AB\0C", 4));
     EXPECT_EQ(copy.Read(97, some.data(), some.size()), 3u);
+    EXPECT_EQ(copy.Read(100, some.data(), some.size()), 0u);
+    EXPECT_EQ(copy.Read(-1, some.data(), some.size()), 0u);
 }
 
 TEST_F(WorkingCopyTest, AWriteOnAFullDiskReportsNothingWritten) {
@@ -353,7 +352,7 @@ TEST_F(WorkingCopyTest, SaveWritesTheBytesBackWithTheOriginalTimes) {
     // The working copy stays open and usable.
     const Bytes mark{0x77};
     EXPECT_EQ(copy.Write(0, mark.data(), 1), 1u);
-    EXPECT_EQ(copy.ReadString(0, 1), "\x77");
+    EXPECT_EQ(Contents(copy)[0], 0x77);
 }
 
 TEST_F(WorkingCopyTest, SaveAsSwitchesToTheNewFileOnlyWhenTheCopyStands) {
@@ -445,7 +444,7 @@ TEST_F(WorkingCopyTest, ASaveIntoAVanishedFolderFailsAndKeepsTheChanges) {
     EXPECT_FALSE(copy.Save());
     EXPECT_TRUE(copy.Modified());
     EXPECT_TRUE(copy.IsOpen());
-    EXPECT_EQ(copy.ReadString(0, 10), "abc");
+    EXPECT_EQ(Contents(copy), (Bytes{'a', 'b', 'c'}));
 }
 
 TEST_F(WorkingCopyTest, AReadOnlyOriginalOpensAndIsNotTouchedByEdits) {

@@ -13,6 +13,7 @@
 
 #include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -290,6 +291,100 @@ TEST_F(HostFunctions, GetNumberReadsBackWhatSetValueWrote) {
     EXPECT_EQ(Number("GetNumber", {"257"}), 7);
 }
 
+// A script's moves, writes and reads one after the other, with the views
+// following the run (as they do while a script executes): every read sees
+// every earlier move and write, at a read-ahead block's distance, after moving
+// to another block and back, and at the end of the file, where the value
+// object holds zeros past the last byte. Afterwards the window shows the
+// final position and bytes.
+TEST_F(HostFunctions, EveryReadSeesEveryEarlierMoveAndWrite) {
+    constexpr std::size_t block = 16384;  // the hex window's read-ahead block
+    Bytes model = THexTestFolder::Pattern(3 * block + 5);
+    TFrmHexEdit& window = OpenChannel(0, "w.dat", model);
+    const auto size = static_cast<std::int64_t>(model.size());
+    GlobalInfo().ExecutingScripts = 1;
+
+    std::int64_t position = 0;
+    const auto widthOf = [](int type) { return type == TYPE_BYTE ? 1 : type == TYPE_USHORT ? 2 : 4; };
+    // The model's value at the position: little-endian, zeros past the end.
+    const auto valueAt = [&](int type) {
+        std::uint64_t value = 0;
+        for (int b = widthOf(type) - 1; b >= 0; --b) {
+            const std::int64_t at = position + b;
+            value = value << 8 | (at < size ? model[static_cast<std::size_t>(at)] : 0);
+        }
+        return static_cast<double>(value);
+    };
+    struct Step {
+        const char* function;
+        std::int64_t argument;  // the position for Jump, the distance for JumpRel, the type otherwise
+        std::uint32_t value = 0;  // what SetValue writes
+    };
+    const std::int64_t last = size;  // script positions count from 1
+    const Step steps[] = {
+        {"Jump", block},           {"GetNumber", TYPE_ULONG},
+        {"SetValue", TYPE_ULONG, 0x11223344},  {"GetNumber", TYPE_ULONG},
+        {"JumpRel", 1},            {"GetNumber", TYPE_BYTE},  {"GetNumber", TYPE_USHORT},
+        {"SetValue", TYPE_BYTE, 0xEE},         {"JumpRel", -1},  {"GetNumber", TYPE_ULONG},
+        {"Jump", 2 * block + 7},   {"SetValue", TYPE_USHORT, 0xBEEF},  // another block
+        {"Jump", block + 1},       {"GetNumber", TYPE_ULONG},  // back: the file holds the write
+        {"Jump", 2 * block + 7},   {"GetNumber", TYPE_USHORT},
+        {"Jump", last - 1},        {"SetValue", TYPE_USHORT, 0x0102},  {"GetNumber", TYPE_ULONG},
+        {"JumpRel", 1},            {"GetNumber", TYPE_USHORT},  {"SetValue", TYPE_USHORT, 0xFFFF},
+        {"SetValue", TYPE_BYTE, 0x7F},         {"JumpRel", 5},  {"GetNumber", TYPE_ULONG},
+        {"Jump", 1},               {"SetValue", TYPE_BYTE, 0},  {"GetString", 4},
+        {"Jump", last},
+    };
+    for (const Step& step : steps) {
+        const std::string function = step.function;
+        const std::string shown = function + "(" + std::to_string(step.argument) + ") at " + std::to_string(position);
+        const std::string argument = std::to_string(step.argument);
+        if (function == "Jump" || function == "JumpRel") {
+            position = std::clamp<std::int64_t>(function == "Jump" ? step.argument - 1 : position + step.argument, 0,
+                                                size - 1);
+            EXPECT_EQ(Number(step.function, {argument}), position > 0 ? 1 : 0) << shown;
+        } else if (function == "SetValue") {
+            const bool fits = position + widthOf(static_cast<int>(step.argument)) <= size;
+            EXPECT_EQ(Number("SetValue", {argument, std::to_string(step.value)}), fits ? 1 : 0) << shown;
+            for (int b = 0; fits && b < widthOf(static_cast<int>(step.argument)); ++b)
+                model[static_cast<std::size_t>(position + b)] = static_cast<std::uint8_t>(step.value >> (8 * b));
+        } else if (function == "GetNumber") {
+            EXPECT_EQ(Number("GetNumber", {argument}), valueAt(static_cast<int>(step.argument))) << shown;
+        } else {
+            const auto from = model.begin() + position;
+            const auto to = std::find(from, std::min(from + step.argument, model.end()), 0);
+            EXPECT_EQ(Text("GetString", {argument}), std::string(from, to)) << shown;
+        }
+        EXPECT_EQ(Number("GetPosition"), position + 1) << shown;
+    }
+    EXPECT_EQ(WindowBytes(window), model);
+
+    window.ShowPendingView();
+    GlobalInfo().ExecutingScripts = 0;
+    const auto at = static_cast<std::size_t>(position);
+    EXPECT_EQ(window.Views->edtJumpTo->text().toStdString(), std::to_string(position + 1));
+    EXPECT_EQ(window.Views->edtDec[0]->text().toStdString(), std::to_string(model[at]));
+    const std::string line = window.Views->edtTextDisplay->text().toStdString();
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line[0], model[at] >= 32 && model[at] < 127 ? static_cast<char>(model[at]) : '.');
+}
+
+// While a script runs, a move changes the data at once and the window's
+// widgets follow from the event loop by themselves, without waiting for the
+// run to end.
+TEST_F(HostFunctions, WhileAScriptRunsTheViewsFollowFromTheEventLoop) {
+    TFrmHexEdit& window = OpenChannel(0, "f.dat", THexTestFolder::Pattern(100));
+    GlobalInfo().ExecutingScripts = 1;
+    Number("Jump", {"40"});
+    Number("SetValue", {"1", "77"});
+    EXPECT_EQ(Number("GetPosition"), 40);
+    EXPECT_EQ(Number("GetNumber", {"1"}), 77);
+    EXPECT_EQ(window.Views->edtJumpTo->text(), "1");  // not yet
+    QTRY_COMPARE_WITH_TIMEOUT(window.Views->edtJumpTo->text(), QString("40"), 10000);
+    EXPECT_EQ(window.Views->edtDec[0]->text(), "77");
+    GlobalInfo().ExecutingScripts = 0;
+}
+
 TEST_F(HostFunctions, GetStringReadsTheBytesUpToAZeroByte) {
     const std::string content("Hello\0World", 11);
     TFrmHexEdit& window = OpenChannel(0, "s.dat", Bytes(content.begin(), content.end()));
@@ -302,6 +397,26 @@ TEST_F(HostFunctions, GetStringReadsTheBytesUpToAZeroByte) {
     window.SetPosition(6);
     EXPECT_EQ(Text("GetString", {"100", "-1"}), "World");
     EXPECT_EQ(Text("GetString", {"100", "1"}), "");
+}
+
+// Long strings: beyond the hex window's read-ahead block, and cut at the
+// working copy's block size when no zero byte comes first; a write shows in
+// the next read.
+TEST_F(HostFunctions, GetStringReadsLongStringsAndSeesEveryWrite) {
+    Bytes bytes(600000, 'a');
+    bytes[30000] = 0;
+    TFrmHexEdit& window = OpenChannel(0, "l.dat", bytes);
+    EXPECT_EQ(Text("GetString", {"35000"}), std::string(30000, 'a'));
+    EXPECT_EQ(Text("GetString", {"20000"}), std::string(20000, 'a'));
+    window.SetPosition(30001);
+    EXPECT_EQ(Text("GetString", {"1e9"}), std::string(TWorkingCopy::BlockSize, 'a'));
+    window.SetPosition(599990);
+    EXPECT_EQ(Text("GetString", {"1e9"}), std::string(10, 'a'));
+    EXPECT_EQ(Number("SetValue", {"0", "xy"}), 1);
+    EXPECT_EQ(Text("GetString", {"5"}), "xyaaa");
+    window.SetPosition(29998);
+    EXPECT_EQ(Number("SetValue", {"1", "98"}), 1);
+    EXPECT_EQ(Text("GetString", {"3"}), "ba");
 }
 
 TEST_F(HostFunctions, SearchFirstAndNextStepThroughTheHits) {

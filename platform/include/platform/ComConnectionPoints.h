@@ -14,8 +14,10 @@ class ConnectionPoint final : public IConnectionPoint {
 public:
     // `limit` 0 means no fixed limit. With `acceptDispatch` a sink that does
     // not answer `iid` may connect through IDispatch (dispatch-only events).
+    // With `nativeIid` the point also remembers that interface of a sink
+    // that answers it, for the owner to call the sink directly.
     ConnectionPoint(IUnknown& owner, IConnectionPointContainer& container, const IID& iid, std::size_t limit,
-                    bool acceptDispatch);
+                    bool acceptDispatch, const IID* nativeIid = nullptr);
     ~ConnectionPoint();
     ConnectionPoint(const ConnectionPoint&) = delete;
     ConnectionPoint& operator=(const ConnectionPoint&) = delete;
@@ -35,17 +37,53 @@ public:
     // interface they connected with (the point's own, or IDispatch), so that
     // a sink may disconnect while the others are being called.
     std::vector<ComPtr<IUnknown>> Sinks() const;
-    // The same without allocating, for a point with a limit no larger than
-    // out.size(): the sinks go into `out`; how many there are.
-    std::size_t CopySinks(std::span<ComPtr<IUnknown>> out) const;
+
+    // A connected sink: as the interface it connected with, and as the
+    // point's native interface (null when the sink does not offer it).
+    struct Connection {
+        IUnknown* Sink = nullptr;
+        IUnknown* Native = nullptr;
+    };
+
+    // While a delivery lives, the connections can be called without a
+    // reference each: a sink disconnected meanwhile is released once the
+    // last delivery has ended. The point must outlive its deliveries.
+    class Delivery {
+    public:
+        explicit Delivery(ConnectionPoint& point) : point_(point) { ++point_.deliveries_; }
+        ~Delivery() {
+            if (--point_.deliveries_ == 0 && !point_.retired_.empty()) point_.ReleaseRetired();
+        }
+        Delivery(const Delivery&) = delete;
+        Delivery& operator=(const Delivery&) = delete;
+
+        // The connections in slot order as they are now, for a point with a
+        // limit no larger than out.size(); how many there are.
+        std::size_t Connections(std::span<Connection> out) const;
+        // The native interface of the only connected sink: null when there
+        // are several sinks or none, or the one does not offer it. The
+        // usual case of one host in the process, served without a snapshot.
+        IUnknown* SoleNative() const { return point_.soleNative_; }
+
+    private:
+        ConnectionPoint& point_;
+    };
 
 private:
+    static void ReleaseConnection(const Connection& connection);
+    void ReleaseRetired();
+    void FindSoleNative();
+
     IUnknown& owner_;
     IConnectionPointContainer& container_;
     IID iid_;
     std::size_t limit_;
     bool acceptDispatch_;
-    std::vector<IUnknown*> slots_;  // null: free
+    const IID* nativeIid_;
+    std::vector<Connection> slots_;  // Sink null: free
+    int deliveries_ = 0;
+    std::vector<Connection> retired_;  // disconnected during a delivery
+    IUnknown* soleNative_ = nullptr;
 };
 
 class ConnectionPointContainer final : public IConnectionPointContainer {
