@@ -137,7 +137,9 @@ public:
     LineTranslator(TLangEngine& engine, TranslatedStatement& statement) : e_(engine), s_(statement) {}
 
     bool Assignment() {
-        if (!Next() || e_.m_Reg.Token != tok::SymbolRef || !e_.m_Reg.CurrentSymbol) return false;
+        if (!Next()) return false;
+        if (e_.m_Reg.Token >= tok::HostCallBase) return CallStatement();
+        if (e_.m_Reg.Token != tok::SymbolRef || !e_.m_Reg.CurrentSymbol) return false;
         TERP_SYMBOL_TAG* target = e_.m_Reg.CurrentSymbol;
         if (target->SymIsConstant) return false;
         Operand operand;
@@ -478,6 +480,7 @@ private:
             return Next();
         }
         if (IsBuiltinCode(token)) return Call(token, out);
+        if (token >= tok::HostCallBase) return HostCall(out, false);
         return false;
     }
 
@@ -592,6 +595,65 @@ private:
         return Next();
     }
 
+    // A host call as a statement of its own. A call of a function that
+    // gives nothing and takes no arguments is left to the evaluator, which
+    // reads the line end after it twice.
+    bool CallStatement() {
+        Operand call;
+        if (!HostCall(call, true) || tooDeep_) return false;
+        s_.root = call.node;
+        return true;
+    }
+
+    // A host-function call with its parentheses and the arguments the
+    // function takes; the function's token is current. Any other call is
+    // the evaluator's, which reports what is wrong with it. In an expression
+    // only a function that gives a value.
+    bool HostCall(Operand& out, bool statement) {
+        const TERP_SYMBOL_TAG* function = e_.FindFunction(e_.m_Reg.Token - tok::HostCallBase);
+        const Nested nested(*this);
+        if (!function || !nested.Allowed()) return false;
+        const int returnType = function->SymDims;
+        const int takes = function->SymExtra;
+        const bool givesValue = returnType == TxNumber || returnType == TxString;
+        const bool fits = givesValue || (statement && returnType == TxNone && takes > 0);
+        if (!fits || !Next() || e_.m_Reg.Token != tok::OpenParen || !Next()) return false;
+        TranslatedNode node;
+        node.op = TranslatedOp::HostCall;
+        node.code = function->SymCount;
+        node.returnType = returnType;
+        node.text = returnType == TxString;
+        while (e_.m_Reg.Token != tok::CloseParen) {
+            if (node.argumentCount == TranslatedNode::kMaxArguments || node.argumentCount == takes) return false;
+            Operand argument;
+            afterComma_ = node.argumentCount > 0;
+            // A token a parenthesis puts back in an argument the evaluator
+            // applies to the argument so far, which this reading leaves to it.
+            if (!Sum(argument) || putBack_) return false;
+            const auto i = static_cast<std::size_t>(node.argumentCount++);
+            node.arguments[i] = argument.node;
+            node.argumentForms[i] = ArgumentForm(argument);
+            if (e_.m_Reg.Token == tok::CloseParen) break;
+            if (e_.m_Reg.Token != tok::Comma || !Next() || e_.m_Reg.Token == tok::CloseParen) return false;
+        }
+        if (node.argumentCount < TLangEngine::MinimumArguments(*function)) return false;
+        node.clearsAfterArguments = node.argumentCount < takes;
+        s_.callsHost = true;
+        if (statement) s_.callEnd = e_.m_Reg.TextPos;
+        out.node = Add(std::move(node));
+        out.kind = returnType == TxString ? tok::StringLiteral : tok::NumberLiteral;
+        out.form = Form::Call;
+        return Next();
+    }
+
+    // A number argument's text: eighteen decimals where the evaluator ends
+    // the argument on a reference to a number (a variable, a cell), the
+    // general form otherwise.
+    HostArgument::Form ArgumentForm(const Operand& argument) {
+        if (Node(argument).text) return HostArgument::Form::Text;
+        return argument.kind == tok::SymbolRef ? HostArgument::Form::Fixed18 : HostArgument::Form::General;
+    }
+
     static bool ArgumentsFit(BuiltinShape shape, int count, const bool* text) {
         switch (shape) {
         case BuiltinShape::OneText: return count == 1 && text[0];
@@ -661,6 +723,7 @@ public:
 
 private:
     bool RunAssignment() {
+        if (!s_.target) return RunCall();
         TERP_SYMBOL_TAG& target = *s_.target;
         // The target is read first, as the evaluator resolves it.
         // A step owed after the target comes before anything else is read;
@@ -677,7 +740,8 @@ private:
         if (s_.appendsToTarget) return AppendToTarget(target, root);
         if (root.text) return AssignText(target, root);
         const long double result = root.evaluate(root, *this);
-        if (failed_ || !Storable(result)) return false;
+        if (!failed_ && !Storable(result)) FailWith(result, *this);
+        if (failed_) return FailedRun();
 
         // Nothing can fail from here on.
         CommitSelections(target);
@@ -696,13 +760,59 @@ private:
     bool RunCondition() {
         TranslatedNode& root = NodeAt(s_.root);
         const long double result = root.evaluate(root, *this);
-        if (failed_) return false;
+        if (failed_) return FailedRun();
         CommitCells();
         e_.m_Reg.NumValue = result;
         SetTextRegister();
         if (s_.lastSymbol) e_.m_Reg.CurrentSymbol = s_.lastSymbol;
         e_.m_Reg.CommitKind(s_.valueKind);
         Finish();
+        return true;
+    }
+
+    // A host call as a statement. The evaluator dispatches what the call
+    // leaves (its ")", or its value) as a statement of its own before it
+    // reads the line end: that dispatch notes the line and steps as it does.
+    bool RunCall() {
+        TranslatedNode& root = NodeAt(s_.root);
+        if (root.text)
+            root.evaluateText(root, *this);
+        else
+            root.evaluate(root, *this);
+        if (failed_) return FailedRun();
+        CommitCells();
+        if (s_.lastNumberSource != Source::Unchanged) e_.m_Reg.NumValue = LastNumber();
+        SetTextRegister();
+        if (s_.lastSymbol) e_.m_Reg.CurrentSymbol = s_.lastSymbol;
+        const int left = root.returnType == TxNone     ? tok::CloseParen
+                         : root.returnType == TxNumber ? tok::NumberLiteral
+                                                       : tok::StringLiteral;
+        e_.m_Reg.CommitKind(left);
+        e_.m_Reg.Token = left;
+        e_.m_Reg.TextPos = s_.callEnd;
+        e_.StepLine();
+        Finish();
+        return true;
+    }
+
+    // A run that failed before it called the host has changed nothing and
+    // leaves the statement to the evaluator. Once the host was called the
+    // statement has run: a host that stopped the run ends it there, and an
+    // error after the call is reported as the evaluator reports it. Either
+    // way the cells read (all before the first call) and the target cell
+    // stay selected as reading them selected them.
+    bool FailedRun(bool outOfMemory = false) {
+        if (!called_) return false;
+        CommitCells();
+        if (s_.targetCell >= 0)
+            e_.SelectCellAsRead(*s_.target, s_.targetSelection.subscripts.data(), s_.targetSelection.cell);
+        PlaceAtEnd();
+        e_.m_CurrentLine = s_.line;
+        if (e_.m_StopRequested) return true;
+        if (outOfMemory)
+            e_.ReportError(std::string(msg::OutOfMemory));
+        else
+            e_.CheckNumberResult(failedValue_);
         return true;
     }
 
@@ -717,11 +827,11 @@ private:
 
     bool AssignText(TERP_SYMBOL_TAG& target, TranslatedNode& root) {
         const std::string* result = root.evaluateText(root, *this);
-        if (failed_) return false;
+        if (failed_) return FailedRun();
         const bool isCell = s_.targetCell >= 0;
         const std::size_t cell = static_cast<std::size_t>(s_.targetSelection.cell);
         const std::size_t heldSize = isCell ? target.SymCells[cell].Text.size() : target.SymText.size();
-        if (result->size() > heldSize && !e_.m_Memory.Fits(result->size() - heldSize)) return false;
+        if (result->size() > heldSize && !e_.m_Memory.Fits(result->size() - heldSize)) return FailedRun(true);
         const long double number = s_.lastNumberSource == Source::Unchanged ? e_.m_Reg.NumValue : LastNumber();
 
         // Nothing can fail from here on.
@@ -820,6 +930,7 @@ private:
     // 0, or the value of the node that set it last.
     long double LastNumber() const {
         if (s_.lastNumberSource == Source::Cleared) return 0;
+        if (s_.callsHost) return recorded_;
         const TranslatedNode* node = s_.lastNumber;
         switch (node->op) {
         case TranslatedOp::Number: return node->number;
@@ -839,10 +950,12 @@ private:
         }
     }
 
-    static const std::string& LastText(const TranslatedNode& node) {
+    // A host may change a variable after the run read it: a statement that
+    // calls the host keeps the variable's text as it read it.
+    const std::string& LastText(const TranslatedNode& node) const {
         switch (node.op) {
         case TranslatedOp::Text: return node.literal;
-        case TranslatedOp::TextVariable: return node.symbol->SymText;
+        case TranslatedOp::TextVariable: return s_.callsHost ? node.value : node.symbol->SymText;
         case TranslatedOp::TextCell: return node.symbol->SymCells[static_cast<std::size_t>(node.selection->cell)].Text.str();
         default: return node.value;
         }
@@ -853,6 +966,13 @@ private:
     [[gnu::cold]] static long double Fail(TranslatedRun& run) {
         run.failed_ = true;
         return 0;
+    }
+
+    // A number no variable can hold: the value is kept for the error the
+    // evaluator reports once the host was called.
+    [[gnu::cold]] static long double FailWith(long double value, TranslatedRun& run) {
+        run.failedValue_ = value;
+        return Fail(run);
     }
 
     [[gnu::cold]] static const std::string* FailText(TranslatedRun& run) {
@@ -890,7 +1010,7 @@ private:
             return Whole<Op>(left, right, run);
         } else {
             const long double out = Apply<Op>(left, right);
-            return Storable(out) ? out : Fail(run);
+            return Storable(out) ? out : FailWith(out, run);
         }
     }
 
@@ -973,21 +1093,22 @@ private:
         else if constexpr (R == Relation::Equal)
             return order == 0;
         else if constexpr (R == Relation::GreaterEqual)
-            return order >= 0;
+            return order == 1 || order == 0;
         else if constexpr (R == Relation::LessEqual)
-            return order <= 0;
+            return order == -1 || order == 0;
         else
             return order != 0;
     }
 
-    // Numbers compare as doubles.
+    // Numbers compare as doubles; "not a number", which only a host gives,
+    // is unordered (2): only "<>" holds.
     template <Relation R>
     struct CompareOf {
         template <Place L, Place Right>
         static long double Run(const TranslatedNode& node, TranslatedRun& run) {
             const double left = static_cast<double>(Operand<L>(*node.operands[0], run));
             const double right = static_cast<double>(Operand<Right>(*node.operands[1], run));
-            return Holds<R>(left < right ? -1 : left > right ? 1 : 0) ? 1 : 0;
+            return Holds<R>(left < right ? -1 : left > right ? 1 : left == right ? 0 : 2) ? 1 : 0;
         }
 
         static long double Texts(const TranslatedNode& node, TranslatedRun& run) {
@@ -1029,7 +1150,8 @@ private:
     // A variable's value, the most common subscript, is read in place as the
     // double it is.
     static std::int32_t Subscript(const TranslatedNode& subscript, std::int32_t highest, TranslatedRun& run) {
-        if (subscript.op == TranslatedOp::NumberVariable) return SubscriptIndex(subscript.symbol->SymValue, highest);
+        if (subscript.op == TranslatedOp::NumberVariable && !subscript.throughHandler)
+            return SubscriptIndex(subscript.symbol->SymValue, highest);
         return SubscriptIndex(Number(subscript, run), highest);
     }
 
@@ -1252,9 +1374,55 @@ private:
         }
     }
 
+    // --- Host calls -------------------------------------------------------
+
+    // The arguments are read in order, each into the host's argument at this
+    // nesting of calls (a number as it is, a text as a copy, which the host
+    // may change in its variable meanwhile), and the host is called unless
+    // the run has failed. False when the call was not made or the host
+    // stopped the run in it.
+    bool CallHost(const TranslatedNode& node) {
+        if (failed_) return false;
+        const TLangEngine::NestingLevel level(e_.hostCallDepth_);
+        std::vector<HostArgument>& arguments = e_.HostArgumentsHere();
+        arguments.resize(static_cast<std::size_t>(node.argumentCount));
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            TranslatedNode& argument = *node.operands[i];
+            if (argument.text)
+                arguments[i].SetText(*Text(argument, *this));
+            else
+                arguments[i].SetNumber(Number(argument, *this), node.argumentForms[i]);
+        }
+        if (failed_) return false;
+        e_.m_CurrentLine = s_.line;
+        e_.CallHost(node.code, arguments);
+        called_ = true;
+        if (!e_.m_StopRequested) return true;
+        failed_ = true;
+        return false;
+    }
+
+    static long double HostNumber(const TranslatedNode& node, TranslatedRun& run) {
+        return run.CallHost(node) ? run.e_.m_UserNReturn : 0;
+    }
+
+    static const std::string* HostText(TranslatedNode& node, TranslatedRun& run) {
+        if (!run.CallHost(node)) return &kEmpty;
+        node.value = run.e_.m_UserSReturn;
+        return &node.value;
+    }
+
+    // A variable whose text the registers end with, in a statement that
+    // calls the host: the text is kept as the run read it.
+    static const std::string* KeptTextVariable(TranslatedNode& node, TranslatedRun&) {
+        node.value = node.symbol->SymText;
+        return &node.value;
+    }
+
     // --- Binding ----------------------------------------------------------
 
     static Place PlaceOf(const TranslatedNode& node) {
+        if (node.throughHandler) return Place::Node;
         switch (node.op) {
         case TranslatedOp::Number: return Place::Constant;
         case TranslatedOp::NumberVariable: return Place::Variable;
@@ -1382,6 +1550,7 @@ private:
         case TranslatedOp::And: return WithPlaces<LogicalOf<true>>(node);
         case TranslatedOp::Or: return WithPlaces<LogicalOf<false>>(node);
         case TranslatedOp::Builtin: return BuiltinHandlerOf(node);
+        case TranslatedOp::HostCall: return &HostNumber;
         default: return nullptr;
         }
     }
@@ -1393,6 +1562,7 @@ private:
         case TranslatedOp::TextCell: return &TextCell;
         case TranslatedOp::Join: return &Join;
         case TranslatedOp::Builtin: return &TextBuiltin;
+        case TranslatedOp::HostCall: return &HostText;
         default: return nullptr;
         }
     }
@@ -1410,7 +1580,7 @@ private:
 
     static void TraceOperands(const TranslatedNode& node, LastValues& last) {
         const bool cell = node.op == TranslatedOp::NumberCell || node.op == TranslatedOp::TextCell;
-        const bool call = node.op == TranslatedOp::Builtin;
+        const bool call = node.op == TranslatedOp::Builtin || node.op == TranslatedOp::HostCall;
         for (std::size_t i = 0; i < static_cast<std::size_t>(node.argumentCount); ++i) {
             if (cell || call) {
                 last.numberSource = Source::Cleared;
@@ -1422,10 +1592,14 @@ private:
             }
             Trace(*node.operands[i], last);
         }
+        if (node.clearsAfterArguments) last = {Source::Cleared, nullptr, Source::Cleared, nullptr};
     }
 
     static void Trace(const TranslatedNode& node, LastValues& last) {
         TraceOperands(node, last);
+        // A host function that gives nothing leaves the registers as its
+        // arguments left them.
+        if (node.op == TranslatedOp::HostCall && node.returnType == TxNone) return;
         if (node.text) {
             last.textSource = Source::Node;
             last.text = &node;
@@ -1447,10 +1621,50 @@ private:
         switch (node.op) {
         case TranslatedOp::Number: case TranslatedOp::NumberVariable: case TranslatedOp::Negate:
         case TranslatedOp::Not: case TranslatedOp::Compare: case TranslatedOp::And: case TranslatedOp::Or:
+        case TranslatedOp::HostCall:
             return true;
         default:
             return false;
         }
+    }
+
+    // What may be evaluated after a host call: nodes that never fail, and
+    // arithmetic, whose failure (a number no variable holds) the run reports
+    // as the evaluator does, since the statement cannot be read again once
+    // the host was called.
+    static bool FitsAfterHostCall(const TranslatedNode& node) {
+        switch (node.op) {
+        case TranslatedOp::Text: case TranslatedOp::TextVariable: case TranslatedOp::Add:
+        case TranslatedOp::Subtract: case TranslatedOp::Multiply: case TranslatedOp::Divide: case TranslatedOp::Power:
+            return true;
+        default:
+            return NeverFails(node);
+        }
+    }
+
+    static bool CallsHost(const TranslatedNode& node) {
+        if (node.op == TranslatedOp::HostCall) return true;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(node.argumentCount); ++i)
+            if (CallsHost(*node.operands[i])) return true;
+        return false;
+    }
+
+    // The shapes a statement that calls the host takes: after the first call
+    // only what FitsAfterHostCall allows (so no cell is read after it), no
+    // text cell (whose text the host may change while the run holds it), and
+    // no variable's text held by an operator while a later operand calls the
+    // host. A call's own arguments are copied as they are read.
+    static bool HostCallsFit(const TranslatedNode& node, bool& called) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(node.argumentCount); ++i) {
+            const TranslatedNode& operand = *node.operands[i];
+            if (!HostCallsFit(operand, called)) return false;
+            if (operand.op != TranslatedOp::TextVariable || node.op == TranslatedOp::HostCall) continue;
+            for (std::size_t j = i + 1; j < static_cast<std::size_t>(node.argumentCount); ++j)
+                if (CallsHost(*node.operands[j])) return false;
+        }
+        if (node.op == TranslatedOp::TextCell || (called && !FitsAfterHostCall(node))) return false;
+        called = called || node.op == TranslatedOp::HostCall;
+        return true;
     }
 
     // `read`: a node evaluated before has read input.
@@ -1474,6 +1688,8 @@ private:
     TLangEngine& e_;
     TranslatedStatement& s_;
     bool failed_ = false;
+    bool called_ = false;  // the host was called
+    long double failedValue_ = 0;
     long double recorded_ = 0;  // the value of the node s_.lastNumber names, when it is no rereadable one
 };
 
@@ -1498,7 +1714,10 @@ bool TranslatedRun::Bind(TranslatedStatement& s) {
     TranslatedNode& root = s.nodes[static_cast<std::size_t>(s.root)];
     bool read = false;
     if (!NothingFailsAfterInput(root, read)) return false;
-    s.appendsToTarget = s.kind == TranslatedStatement::Kind::Assignment && s.targetCell < 0 &&
+    bool called = false;
+    if (s.callsHost && !HostCallsFit(root, called)) return false;
+    for (TranslatedNode& node : s.nodes) node.throughHandler = s.callsHost;
+    s.appendsToTarget = !s.callsHost && s.kind == TranslatedStatement::Kind::Assignment && s.targetCell < 0 &&
                         root.op == TranslatedOp::Join && root.operands[0]->op == TranslatedOp::TextVariable &&
                         root.operands[0]->symbol == s.target;
     Trace(root, last);
@@ -1513,11 +1732,16 @@ bool TranslatedRun::Bind(TranslatedStatement& s) {
             node.evaluate = NumberHandlerOf(node);
         if (!node.evaluate && !node.evaluateText) return false;
     }
-    if (root.text && last.numberSource == Source::Node && !Rereadable(*last.number)) {
+    // Once the host was called, nothing the run read before may be read
+    // again: the values the registers end with are kept as read.
+    const bool givesNoNumber = root.text || (s.kind == TranslatedStatement::Kind::Assignment && !s.target);
+    if (last.numberSource == Source::Node && (s.callsHost || (givesNoNumber && !Rereadable(*last.number)))) {
         TranslatedNode& recorded = s.nodes[static_cast<std::size_t>(last.number - s.nodes.data())];
         recorded.recordedEvaluate = recorded.evaluate;
         recorded.evaluate = &Recorded;
     }
+    if (s.callsHost && last.textSource == Source::Node && last.text->op == TranslatedOp::TextVariable)
+        s.nodes[static_cast<std::size_t>(last.text - s.nodes.data())].evaluateText = &KeptTextVariable;
     return true;
 }
 
@@ -1593,7 +1817,9 @@ bool TLangEngine::RunTranslatedCaseItem() {
     // parentheses joins two items, which the CASE tests one by one.
     TranslatedStatement* item =
         TranslatedAt(m_Reg.TokenStart, TranslatedStatement::Kind::Condition, tok::EndOfLine);
-    if (!item) return false;
+    // A CASE item is read again by the searches that pass over it: one that
+    // calls the host is the evaluator's.
+    if (!item || item->callsHost) return false;
     const TranslatedOp root = item->nodes[static_cast<std::size_t>(item->root)].op;
     return root != TranslatedOp::And && root != TranslatedOp::Or && TranslatedRun(*this, *item).Condition();
 }
