@@ -174,9 +174,24 @@ inline std::optional<std::int64_t> SaturatingCount(long double value) {
 // degrees of a quarter turn exactly, so only the conversion of at most 45
 // degrees to radians rounds: SIN(180) is 0, and a large angle keeps the
 // accuracy of a small one.
-NumberResult Sine(long double degrees);
-NumberResult Cosine(long double degrees);
-NumberResult Tangent(long double degrees);
+long double SineOfDegrees(long double degrees);
+long double CosineOfDegrees(long double degrees);
+long double TangentOfDegrees(long double degrees);
+
+inline NumberResult Sine(long double degrees) {
+    if (!std::isfinite(degrees)) return {0, msg::FloatException};
+    return MathValue(SineOfDegrees(degrees));
+}
+
+inline NumberResult Cosine(long double degrees) {
+    if (!std::isfinite(degrees)) return {0, msg::FloatException};
+    return MathValue(CosineOfDegrees(degrees));
+}
+
+inline NumberResult Tangent(long double degrees) {
+    if (!std::isfinite(degrees)) return {0, msg::FloatException};
+    return MathValue(TangentOfDegrees(degrees));
+}
 
 constexpr long double kRadiansPerDegree = 3.141592653589793238462643383279502884L / 180.0L;
 
@@ -199,15 +214,20 @@ inline NumberResult ArcCosine(long double x) {
     return MathValue(Degrees(std::acos(x)));
 }
 
-// EXP, EXP2 and EXP10: e (the exact value), 2 and 10 to the power x.
+// e (the exact value) and 2 to the power x, worked as "^" works a power, to
+// within 0.51 of the last place.
+long double ExponentialOf(long double x);
+long double BinaryExponentialOf(long double x);
+
+// EXP, EXP2 and EXP10: e, 2 and 10 to the power x.
 inline NumberResult Exponential(long double x) {
     if (!std::isfinite(x)) return {0, msg::FloatException};
-    return MathValue(std::exp(x));
+    return MathValue(ExponentialOf(x));
 }
 
 inline NumberResult BinaryExponential(long double x) {
     if (!std::isfinite(x)) return {0, msg::FloatException};
-    return MathValue(std::exp2(x));
+    return MathValue(BinaryExponentialOf(x));
 }
 
 inline NumberResult DecimalExponential(long double x) {

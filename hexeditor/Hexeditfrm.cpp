@@ -299,6 +299,7 @@ void TFrmHexEdit::ShowViewLater() {
 }
 
 void TFrmHexEdit::ShowPendingView() {
+    FlushWrites();
     if (viewPending_) ShowView();
     SearchPages->ShowPendingStep();
 }
@@ -385,18 +386,38 @@ void TFrmHexEdit::closeEvent(QCloseEvent* event) {
 }
 
 std::size_t TFrmHexEdit::ReadBytes(std::int32_t position, std::uint8_t* buffer, std::size_t count) {
-    return readAhead_.Read(position, buffer, count, readCopy_);
+    const std::size_t read = readAhead_.Read(position, buffer, count, readCopy_);
+    ForgetLostWrites();
+    return read;
 }
 
+// While a script runs, the working copy keeps the writes in memory and the
+// read-ahead block shows them; they reach the file when the views follow
+// (ShowPendingView), or before anything else uses the file.
 std::size_t TFrmHexEdit::WriteBytes(std::int32_t position, const std::uint8_t* bytes, std::size_t count) {
     if (Scanning()) return 0;
-    const std::size_t written = copy_.Write(position, bytes, count);
+    const bool script = ViewsFollowAScript();
+    const std::size_t written = script ? copy_.WriteKept(position, bytes, count) : copy_.Write(position, bytes, count);
     readAhead_.Wrote(position, bytes, count, written);
-    if (ViewsFollowAScript())
+    ForgetLostWrites();
+    if (script)
         ShowViewLater();
     else
         ShowModified();
     return written;
+}
+
+void TFrmHexEdit::FlushWrites() {
+    copy_.FlushWrites();
+    if (ForgetLostWrites()) Views->Update();
+}
+
+// Kept writes that did not reach the file are gone from it: the block
+// that still shows them is read anew.
+bool TFrmHexEdit::ForgetLostWrites() {
+    if (!copy_.TakeLostWrites()) return false;
+    readAhead_.Forget();
+    return true;
 }
 
 void TFrmHexEdit::WriteCurrentBytes() { WriteBytes(position_, Conversions.Raw.data(), Conversions.Raw.size()); }

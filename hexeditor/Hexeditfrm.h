@@ -30,7 +30,9 @@ class QToolBar;
 class QToolButton;
 class TSearchPages;
 
-class TFrmHexEdit : public QMainWindow, public TChannelWindow, public TValueViewsHost, public TSearchHost {
+// Final: the script functions call it at every step, and calls through a
+// final class need no virtual dispatch.
+class TFrmHexEdit final : public QMainWindow, public TChannelWindow, public TValueViewsHost, public TSearchHost {
     Q_OBJECT
 
 public:
@@ -81,8 +83,11 @@ public:
     // modified indicator and the views: at once, or while a script runs once
     // before the window is next painted.
     void RefreshView();
-    // The widgets a running script left behind show the window's state now.
+    // The widgets a running script left behind show the window's state now,
+    // and the writes it made are in the working copy's file.
     void ShowPendingView();
+    // The writes kept while a script runs go to the working copy's file.
+    void FlushWrites();
     void SetLocked(bool locked);
     // The first element of a view of the bytes loaded at the last refresh, by
     // script type code: 1 BYTE, 2 SHORT, 3 LONG, 5 FLOAT, 6 DOUBLE, 7 USHORT,
@@ -210,6 +215,7 @@ private:
     bool SaveOverDisk(const std::string& name);
     void FocusAfterActivation();
     std::int32_t ClampedPosition(std::int32_t position) const;
+    bool ForgetLostWrites();
 
     TWorkingCopy copy_;
     // Reads go through it; every change of the copy other than WriteBytes forgets it.

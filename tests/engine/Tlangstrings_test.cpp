@@ -368,6 +368,42 @@ TEST(TlangMaths, PowersOverTheWholeRangeAreWithinHalfALastPlace) {
     }
 }
 
+// EXP and EXP2 are worked as "^" works a power: to within 0.51 of the last
+// place, and exact wherever the value is one a long double holds.
+TEST(TlangMaths, ExponentialsAreWithinHalfALastPlace) {
+    struct Function {
+        const char* name;
+        long double (*power)(long double);
+        __float128 (*careful)(__float128);
+        long double limit;  // the results stay normal values within it
+    };
+    const Function functions[] = {{"EXP", ExponentialOf, expq, 11350}, {"EXP2", BinaryExponentialOf, exp2q, 16380}};
+    std::mt19937_64 random(1211);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (const Function& f : functions) {
+        std::vector<long double> arguments = {0, 1, -1, 0.5L, 1e-30L, -1e-30L, 1e-5L, f.limit, -f.limit};
+        for (int i = 0; i < 3000; ++i) arguments.push_back(unit(random) * 30);
+        for (int i = 0; i < 3000; ++i) arguments.push_back(unit(random) * f.limit);
+        for (int i = 0; i < 1000; ++i) arguments.push_back(unit(random) * 1e-3L);
+        double worst = 0;
+        long double worstArgument = 0;
+        for (long double x : arguments) {
+            const long double power = f.power(x);
+            const __float128 careful = f.careful(x);
+            const long double nearest = static_cast<long double>(careful);
+            const double places = power == nearest ? 0 : static_cast<double>(fabsq(careful - power) / LastPlace(nearest));
+            if (places > worst) {
+                worst = places;
+                worstArgument = x;
+            }
+        }
+        EXPECT_LE(worst, 0.51) << f.name << "(" << static_cast<double>(worstArgument) << ")";
+    }
+    EXPECT_EQ(ApplyMath(MathFunction::Exp, 0).Value, 1);
+    for (int n = -60; n <= 60; ++n) EXPECT_EQ(ApplyMath(MathFunction::Exp2, n).Value, std::ldexp(1.0L, n)) << n;
+    EXPECT_EQ(BinaryExponentialOf(-16000), 0x1p-16000L);
+}
+
 TEST(TlangMaths, ErrorsInPlaceOfInfinityOrNotANumber) {
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
     const long double inf = std::numeric_limits<long double>::infinity();

@@ -361,6 +361,7 @@ TEST_F(HostFunctions, EveryReadSeesEveryEarlierMoveAndWrite) {
 
     window.ShowPendingView();
     GlobalInfo().ExecutingScripts = 0;
+    EXPECT_TRUE(THexTestFolder::ReadFile(window.WorkingCopy().WorkPath()) == model);  // the writes are in the file
     const auto at = static_cast<std::size_t>(position);
     EXPECT_EQ(window.Views->edtJumpTo->text().toStdString(), std::to_string(position + 1));
     EXPECT_EQ(window.Views->edtDec[0]->text().toStdString(), std::to_string(model[at]));
