@@ -30,7 +30,9 @@ class QToolBar;
 class QToolButton;
 class TSearchPages;
 
-class TFrmHexEdit : public QMainWindow, public TChannelWindow, public TValueViewsHost, public TSearchHost {
+// Final: the script functions call it at every step, and calls through a
+// final class need no virtual dispatch.
+class TFrmHexEdit final : public QMainWindow, public TChannelWindow, public TValueViewsHost, public TSearchHost {
     Q_OBJECT
 
 public:
