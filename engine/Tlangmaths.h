@@ -101,21 +101,31 @@ inline NumberResult WholePart(long double x) {
 // value a long double holds; any other through std::pow.
 long double GeneralPower(long double base, long double exponent);
 
-// "^". A whole power (0 to 64) of a whole number whose value stays below
-// 2^64 is exact and is multiplied out, which costs a fraction of any other
-// way; any other goes to GeneralPower.
+// "^". A square and a square root are single operations, rounded once to the
+// nearest value. A whole power (0 to 64) of a whole number whose value stays
+// below 2^64 is exact and is multiplied out by squaring, which costs a
+// fraction of any other way; any other goes to GeneralPower.
 inline long double Power(long double base, long double exponent) {
+    if (exponent == 2) return base * base;
+    if (exponent == 0.5L && base > 0) return std::sqrt(base);
     constexpr long double kExactLimit = 18446744073709551616.0L;  // 2^64
     const double wholeExponent = static_cast<double>(exponent);
     const double wholeBase = static_cast<double>(base);
     if (wholeExponent == exponent && wholeExponent >= 0 && wholeExponent <= 64 &&
         wholeExponent == std::trunc(wholeExponent) && wholeBase == base && std::fabs(wholeBase) < 4294967296.0 &&
         wholeBase == std::trunc(wholeBase)) {
+        // Each square is at most the power itself, so all stay exact unless
+        // the power leaves 2^64.
         long double power = 1;
-        for (int i = 0; i < static_cast<int>(wholeExponent); ++i) {
-            power *= base;
-            if (!(std::fabs(power) < kExactLimit)) return GeneralPower(base, exponent);
+        long double square = base;
+        for (unsigned rest = static_cast<unsigned>(wholeExponent);;) {
+            if (rest & 1) power *= square;
+            rest >>= 1;
+            if (rest == 0) break;
+            square *= square;
+            if (!(std::fabs(square) < kExactLimit)) return GeneralPower(base, exponent);
         }
+        if (!(std::fabs(power) < kExactLimit)) return GeneralPower(base, exponent);
         return power;
     }
     return GeneralPower(base, exponent);

@@ -3,13 +3,32 @@
 // only the shapes whose evaluation it knows exactly: operands are read left to
 // right, the left operand of every operator held as a double; products bind
 // tighter than sums, sums tighter than comparisons, comparisons tighter than
-// AND and OR. The evaluator's own order differs from that only in shapes the
-// translation leaves to it (a parenthesis beside a product operator, a call
-// with product operators on both sides, a sign before a parenthesis, a second
-// comparison, AND or OR outside a condition or a parenthesis). A run that
-// would report an error (a subscript out of range, a domain error, an
-// overflow, memory) changes nothing and leaves the statement to the
-// evaluator, which reports it.
+// AND and OR, and product operators apply from left to right.
+//
+// Beside a parenthesis the evaluator's order is its own, and the translation
+// builds the tree it gives. The evaluator keeps the precedence of the last
+// operator it read (m_Reg.EvalWork, never reset) and notes it as the level of a
+// parenthesis it reaches by its dispatch (every one but the right operand of
+// "+" or "-"). After the ")" it goes on from the parenthesis with a token of
+// smaller precedence than the level; any other token it puts back, and every
+// operator pending since the statement or the parenthesis around began then
+// completes, and the token applies to the whole value so far. Only a
+// parenthesis that is the right operand of a product operator has an operator
+// pending within its own level, so there the order shows: 2 * (3) ^ 2 * 5 is
+// 2 * ((3 ^ 2) * 5), 7 MOD (3) + 1 is 7 MOD 4, 1 + 2 ^ (3) * 2 is (1 + 8) * 2
+// and 1 < 2 ^ (3) + 1 is (1 < 8) + 1. A call that is the right operand of a
+// product operator takes the product operator after it as its own when that
+// is of smaller precedence than the last operator read, in its arguments or
+// before it (2 * SQR(4) ^ 2 is 8); otherwise the product goes on from left to
+// right. Where that order depends on state the translation cannot know, or
+// where the evaluator reads a put-back token in a way of its own (a
+// parenthesis in a subscript, a token put back in a call's first argument
+// within a parenthesis, NOT of a parenthesis beside an arithmetic operator),
+// the statement is left to the evaluator, as are a sign
+// before a parenthesis, a second comparison, and AND or OR outside a
+// condition or a parenthesis. A run that would report an error (a subscript
+// out of range, a domain error, an overflow, memory) changes nothing and
+// leaves the statement to the evaluator, which reports it.
 //
 // The translation, binding and running walk the statement recursively, so a
 // statement nested deeper than the evaluator reads safely (parentheses,
@@ -30,6 +49,7 @@
 #include <cfloat>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace pevox {
 
@@ -142,7 +162,7 @@ public:
         Operator(tok::Assign);
         if (!Next()) return false;
         Operand value;
-        if (!Relation(value) || e_.m_Reg.Token != tok::EndOfLine) return false;
+        if (!LevelValue(value, false) || e_.m_Reg.Token != tok::EndOfLine) return false;
         if (IsStringKind(target->SymKind) != Node(value).text || tooDeep_) return false;
         s_.root = value.node;
         return true;
@@ -164,11 +184,21 @@ public:
 private:
     // How an operand was written, which decides how the evaluator goes on
     // after it.
-    enum class Form { Direct, NegatedDirect, NotDirect, Call, Other };
+    // Parenthesis: a parenthesis the evaluator reached by its dispatch, which
+    // decides by `level` how the operator after it applies (see
+    // AfterParenthesis). Complete: the value so far at the level of a
+    // statement or a parenthesis, to which a put-back operator applies whole.
+    enum class Form { Direct, NegatedDirect, NotDirect, Call, Parenthesis, Complete, Other };
+    // The level of a parenthesis read as the right operand of "+" or "-",
+    // which the evaluator reads with no level, and of one read where the
+    // evaluator's level is left from an earlier statement.
+    static constexpr int kNoLevel = -2;
+    static constexpr int kUnknownLevel = -1;
     struct Operand {
         std::int32_t node = -1;
         Form form = Form::Direct;
         int kind = tok::NumberLiteral;  // what the evaluator's m_Reg.SavedToken holds after it
+        int level = kNoLevel;           // a parenthesis: the evaluator's m_Reg.EvalWork at its "("
     };
 
     TranslatedNode& Node(const Operand& operand) { return s_.nodes[static_cast<std::size_t>(operand.node)]; }
@@ -214,10 +244,25 @@ private:
         return Add(std::move(node));
     }
 
-    // Relation { (AND | OR) Relation }, all numbers.
-    bool Logical(Operand& out) {
+    bool Logical(Operand& out) { return LevelValue(out, true); }
+
+    // The value of a statement, a condition or a parenthesis: Relation
+    // { (AND | OR) Relation }, all numbers, with AND and OR only where
+    // `logical`. An operator that a closed parenthesis put back applies to
+    // the whole value read so far, as the evaluator's loop at this level
+    // takes it up again.
+    // `putBackHere`: set when an operator was put back to this level.
+    bool LevelValue(Operand& out, bool logical, bool* putBackHere = nullptr) {
         if (!Relation(out)) return false;
-        while (e_.m_Reg.Token == tok::And || e_.m_Reg.Token == tok::Or) {
+        for (;;) {
+            if (putBack_) {
+                putBack_ = false;
+                if (putBackHere) *putBackHere = true;
+                out.form = Form::Complete;
+                if (!ProductRest(out, 1) || !SumRest(out) || !RelationRest(out)) return false;
+                continue;
+            }
+            if (!logical || (e_.m_Reg.Token != tok::And && e_.m_Reg.Token != tok::Or)) return true;
             const int op = e_.m_Reg.Token;
             Operator(op);
             if (Node(out).text || !Next()) return false;
@@ -227,18 +272,20 @@ private:
             out.form = Form::Other;
             out.kind = tok::NumberLiteral;
         }
-        return true;
     }
 
     // Sum [relop Sum]: one comparison of two numbers or two texts.
-    bool Relation(Operand& out) {
-        if (!Sum(out)) return false;
-        if (!IsRelational(e_.m_Reg.Token)) return true;
+    bool Relation(Operand& out) { return Sum(out) && RelationRest(out); }
+
+    bool RelationRest(Operand& out) {
+        if (putBack_ || !IsRelational(e_.m_Reg.Token)) return true;
         const int op = e_.m_Reg.Token;
         Operator(op);
         if (!Next()) return false;
         Operand right;
-        if (!Sum(right) || IsRelational(e_.m_Reg.Token)) return false;
+        // The right side of a comparison reaches to the next terminator: a
+        // second comparison there compares with the first one's right side.
+        if (!Sum(right) || (!putBack_ && IsRelational(e_.m_Reg.Token))) return false;
         if (Node(out).text != Node(right).text) return false;
         out.node = Binary(TranslatedOp::Compare, false, out, right, op);
         out.form = Form::Other;
@@ -247,47 +294,67 @@ private:
     }
 
     // Product { (+ | -) Product }: numbers, or a text joined with texts and numbers.
-    bool Sum(Operand& out) {
-        if (!Product(out)) return false;
-        while (e_.m_Reg.Token == tok::Plus || e_.m_Reg.Token == tok::Minus) {
-            const int op = e_.m_Reg.Token;
-            Operator(op);
-            if (!Next()) return false;
-            Operand right;
-            if (!Product(right)) return false;
-            const bool text = Node(out).text;
-            if (text) {
-                if (op != tok::Plus) return false;
-                out.node = Binary(TranslatedOp::Join, true, out, right);
-                out.kind = tok::StringLiteral;
-            } else {
-                if (Node(right).text) return false;
-                out.node = Binary(op == tok::Plus ? TranslatedOp::Add : TranslatedOp::Subtract, false, out, right);
-                out.kind = tok::NumberLiteral;
-            }
-            out.form = Form::Other;
-        }
+    bool Sum(Operand& out) { return Product(out) && SumRest(out); }
+
+    bool SumRest(Operand& out) {
+        while (!putBack_ && (e_.m_Reg.Token == tok::Plus || e_.m_Reg.Token == tok::Minus))
+            if (!SumTerm(out)) return false;
         return true;
     }
 
-    // Unary { product-operator Unary }. Only plain operands (numbers,
-    // variables, cells, each with a sign) stand beside a product operator,
-    // and calls first or last in the product; NOT only first or last.
+    // The "+" or "-" that is current and the product after it.
+    bool SumTerm(Operand& out) {
+        const int op = e_.m_Reg.Token;
+        Operator(op);
+        if (!Next()) return false;
+        // A parenthesis right after the operator is read as a value of its
+        // own, with no level.
+        directParenthesis_ = e_.m_Reg.Token == tok::OpenParen;
+        Operand right;
+        if (!Product(right)) return false;
+        const bool text = Node(out).text;
+        if (text) {
+            if (op != tok::Plus) return false;
+            out.node = Binary(TranslatedOp::Join, true, out, right);
+            out.kind = tok::StringLiteral;
+        } else {
+            if (Node(right).text) return false;
+            out.node = Binary(op == tok::Plus ? TranslatedOp::Add : TranslatedOp::Subtract, false, out, right);
+            out.kind = tok::NumberLiteral;
+        }
+        out.form = Form::Other;
+        return true;
+    }
+
+    // Unary { product-operator Unary }, applied from left to right. Plain
+    // operands (numbers, variables, cells, each with a sign), calls and
+    // parentheses stand beside a product operator; NOT only first or last.
     bool Product(Operand& out) {
         if (!Unary(out)) return false;
-        int factors = 1;
-        while (IsProduct(e_.m_Reg.Token)) {
+        // A parenthesis first in a product takes the operator after it at its
+        // own level or puts it back to the level of the statement: with no
+        // operator pending in between, both read the same.
+        if (out.form == Form::Parenthesis && out.level != kNoLevel && PutsBack(out.level)) putBack_ = true;
+        return ProductRest(out, 1);
+    }
+
+    bool ProductRest(Operand& out, int factors) {
+        while (!putBack_ && IsProduct(e_.m_Reg.Token)) {
             const int op = e_.m_Reg.Token;
             if (Node(out).text) return false;
             if (out.form == Form::Other || (out.form == Form::NotDirect && factors > 1)) return false;
             Operator(op);
             if (!Next()) return false;
             Operand right;
-            // A call ends the product: the evaluator reads a product operator
-            // after it in an order of its own.
-            if (!Unary(right) || Node(right).text || right.form == Form::Other ||
-                (right.form == Form::Call && IsProduct(e_.m_Reg.Token)))
-                return false;
+            if (!Unary(right) || Node(right).text || right.form == Form::Other) return false;
+            if (right.form == Form::Parenthesis || right.form == Form::Call) {
+                if (!AfterNestedOperand(right, OperatorPrecedenceCode(op))) return false;
+                out.node = Binary(ProductOp(op), false, out, right, op);
+                out.kind = tok::NumberLiteral;
+                out.form = Form::Complete;
+                ++factors;
+                continue;
+            }
             out.node = Binary(ProductOp(op), false, out, right, op);
             // The evaluator goes on from the right operand's own token.
             out.kind = right.kind;
@@ -296,6 +363,41 @@ private:
         }
         if (factors > 1) out.form = Form::Other;
         return true;
+    }
+
+    // Whether the evaluator, after a parenthesis it reached at `level`,
+    // puts the token after it back, which completes every operator pending
+    // at the level of the statement or parenthesis around it; otherwise it
+    // goes on from the parenthesis with that token. An unknown level puts
+    // back: only a parenthesis first at its level has one, where both read
+    // the same, but the argument of a call, which the evaluator reads in a
+    // way of its own after a put-back token, leaves it to the evaluator.
+    bool PutsBack(int level) const { return level == kUnknownLevel || !(e_.OperatorPrecedence(e_.m_Reg.Token) < level); }
+
+    // A parenthesis or a call as the right operand of a product operator of
+    // precedence `level`. The evaluator goes on from the parenthesis with a
+    // token of smaller precedence than the operator: a product operator
+    // makes the parenthesis the first factor of a product, which the
+    // operator then takes whole (2 * (3) ^ 2 is 2 * 9), and "+" or "-" after
+    // MOD its first term (7 MOD (3) + 1 is 7 MOD 4). It puts any other token
+    // back to the level around (1 + 2 ^ (3) * 2 is (1 + 8) * 2). After a
+    // call it goes on with a product operator of smaller precedence than
+    // the last operator read, in the call's arguments or before it, and
+    // otherwise applies the operator to the product so far.
+    bool AfterNestedOperand(Operand& right, int level) {
+        const int next = e_.m_Reg.Token;
+        if (right.form == Form::Call) {
+            if (!IsProduct(next)) return true;
+            if (!countOperators_ || s_.lastPrecedence < 0) return false;
+            return OperatorPrecedenceCode(next) >= s_.lastPrecedence || ProductRest(right, 1);
+        }
+        if (PutsBack(level)) {
+            putBack_ = true;
+            return true;
+        }
+        if (IsProduct(next)) return ProductRest(right, 1);
+        if (next == tok::Plus || next == tok::Minus) return SumTerm(right);
+        return next == tok::CloseParen;
     }
 
     bool Unary(Operand& out) {
@@ -311,6 +413,9 @@ private:
         const bool plain = e_.m_Reg.Token == tok::NumberLiteral || e_.m_Reg.Token == tok::SymbolRef;
         if (op == tok::Minus && !plain) return false;
         if (!Primary(out) || Node(out).text) return false;
+        // NOT reads a parenthesis at its own level, which puts back every
+        // operator after it.
+        if (out.form == Form::Parenthesis && PutsBack(out.level)) putBack_ = true;
         TranslatedNode node;
         node.op = op == tok::Minus ? TranslatedOp::Negate : TranslatedOp::Not;
         node.argumentCount = 1;
@@ -359,10 +464,19 @@ private:
             return false;
         }
         if (token == tok::OpenParen) {
+            // The evaluator reads a parenthesis in a subscript at a level
+            // of the subscript's own, and ends the subscript at a token it
+            // puts back.
+            const bool direct = std::exchange(directParenthesis_, false);
+            if (inSubscript_) return false;
+            const int level = direct ? kNoLevel : s_.lastPrecedence < 0 ? kUnknownLevel : s_.lastPrecedence;
             const Nested nested(*this);
             if (!nested.Allowed() || !Next()) return false;
+            ++openParentheses_;
             if (!Logical(out) || e_.m_Reg.Token != tok::CloseParen) return false;
-            out.form = Form::Other;
+            --openParentheses_;
+            out.form = Form::Parenthesis;
+            out.level = level;
             return Next();
         }
         if (IsBuiltinCode(token)) return Call(token, out);
@@ -459,7 +573,16 @@ private:
             if (node.argumentCount == TranslatedNode::kMaxArguments || !Next()) return false;
             Operand argument;
             afterComma_ = node.argumentCount > 0;
-            if (!Relation(argument)) return false;
+            // The evaluator reads the first argument as a parenthesis of its
+            // own; a token put back there ends the argument unless no
+            // parenthesis is open around the call.
+            const bool first = node.argumentCount == 0;
+            const bool outermost = openParentheses_ == 0;
+            bool putBackHere = false;
+            if (first) ++openParentheses_;
+            if (!LevelValue(argument, false, &putBackHere)) return false;
+            if (first) --openParentheses_;
+            if (first && putBackHere && !outermost) return false;
             text[node.argumentCount] = Node(argument).text;
             node.arguments[static_cast<std::size_t>(node.argumentCount++)] = argument.node;
             if (e_.m_Reg.Token == tok::CloseParen) break;
@@ -504,7 +627,9 @@ private:
             if (node.argumentCount == TranslatedNode::kMaxArguments || node.argumentCount == takes) return false;
             Operand argument;
             afterComma_ = node.argumentCount > 0;
-            if (!Sum(argument)) return false;
+            // A token a parenthesis puts back in an argument the evaluator
+            // applies to the argument so far, which this reading leaves to it.
+            if (!Sum(argument) || putBack_) return false;
             const auto i = static_cast<std::size_t>(node.argumentCount++);
             node.arguments[i] = argument.node;
             node.argumentForms[i] = ArgumentForm(argument);
@@ -551,6 +676,9 @@ private:
     bool countOperators_ = true;
     bool inSubscript_ = false;
     bool afterComma_ = false;
+    bool directParenthesis_ = false;  // the next operand follows "+" or "-" at once
+    bool putBack_ = false;            // a parenthesis put the current token back
+    int openParentheses_ = 0;         // the evaluator's m_ExprDepth: parentheses and first arguments open
 };
 
 // --- Running ------------------------------------------------------------------
@@ -568,14 +696,14 @@ public:
     TranslatedRun(const TranslatedRun&) = delete;
     TranslatedRun& operator=(const TranslatedRun&) = delete;
 
-    // A failure that unwinds the run (an allocation) leaves the text position
-    // at the statement's end, so that it is reported on the statement's own
-    // line, as the evaluator reports it.
+    // A failure that unwinds the run (an allocation, or an exception of the
+    // host's) leaves the text position at the statement's end, so that it is
+    // reported on the statement's own line, as the evaluator reports it.
     bool Assignment() {
         try {
             return RunAssignment();
         } catch (...) {
-            PlaceAtEnd();
+            Unwound();
             throw;
         }
     }
@@ -584,7 +712,7 @@ public:
         try {
             return RunCondition();
         } catch (...) {
-            PlaceAtEnd();
+            Unwound();
             throw;
         }
     }
@@ -675,9 +803,7 @@ private:
     // stay selected as reading them selected them.
     bool FailedRun(bool outOfMemory = false) {
         if (!called_) return false;
-        CommitCells();
-        if (s_.targetCell >= 0)
-            e_.SelectCellAsRead(*s_.target, s_.targetSelection.subscripts.data(), s_.targetSelection.cell);
+        KeepWhatWasRead();
         PlaceAtEnd();
         e_.m_CurrentLine = s_.line;
         if (e_.m_StopRequested) return true;
@@ -686,6 +812,17 @@ private:
         else
             e_.CheckNumberResult(failedValue_);
         return true;
+    }
+
+    void KeepWhatWasRead() {
+        CommitCells();
+        if (s_.targetCell >= 0)
+            e_.SelectCellAsRead(*s_.target, s_.targetSelection.subscripts.data(), s_.targetSelection.cell);
+    }
+
+    void Unwound() {
+        if (called_) KeepWhatWasRead();
+        PlaceAtEnd();
     }
 
     using Source = TranslatedStatement::Source;
@@ -1267,8 +1404,8 @@ private:
         }
         if (failed_) return false;
         e_.m_CurrentLine = s_.line;
-        e_.CallHost(node.code, arguments);
         called_ = true;
+        e_.CallHost(node.code, arguments);
         if (!e_.m_StopRequested) return true;
         failed_ = true;
         return false;

@@ -14,6 +14,7 @@
 #include <limits>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace pevox::test {
 namespace {
@@ -339,6 +340,75 @@ TEST_F(EngineTranslate, TableOfStatementsRunsAsTheEvaluatorRunsThem) {
     for (const std::string& body : kStatements) {
         const std::string script = std::string(kDeclarations) + "FOR K = 1 TO 2\n" + body +
                                    "\nNOTE(A, S, D(2))\nPRINT A; \" \"; S; \" \"; D(N - 2)\nNEXT\nPRINT A, S";
+        ExpectSameBothWays(script);
+    }
+}
+
+// The evaluator's order beside a parenthesis or a call that stands beside a
+// product operator, with the values it gives. After a parenthesis that is the
+// right operand of a product operator, a product operator of smaller
+// precedence makes the parenthesis the first factor of a product (and "+" or
+// "-" after MOD its first term), and any other operator applies to the whole
+// value of the statement or parenthesis around it. After such a call, a
+// product operator of smaller precedence than the last operator read makes
+// the call the first factor of a product. Each row must give its value on
+// every path, and the translated form must leave what the evaluator leaves.
+struct OrderCase {
+    const char* expression;
+    const char* value;
+};
+const std::vector<OrderCase> kParenthesisOrder = {
+    {"1 + 2 ^ (1 + 2) * 2", "18"},
+    {"2 * (3) ^ 2 * 5", "90"},
+    {"2 * (3) ^ (2) / 5", "3.6"},
+    {"8 / (2) ^ 2 / 2", "4"},
+    {"7 MOD (3) + 1", "3"},
+    {"10 - 7 MOD (3) + 1 + 5", "12"},
+    {"7 MOD (2) * 3", "1"},
+    {"7 MOD (2) MOD 3", "1"},
+    {"1 + 2 * (3) * 4", "28"},
+    {"1 + 2 * (3) ^ 2 + 4", "23"},
+    {"9 \\ (2) - 1", "3"},
+    {"2 < 2 ^ (A) + 1", "2"},
+    {"A < 2 * (A) < 1", "0"},
+    {"(1 AND 2 * (0) - 1)", "-1"},
+    {"(0 OR 3 ^ (0) * 5)", "5"},
+    {"2 ^ ((A) * 2 + 1) * 2", "256"},
+    {"(2 ^ (A)) * 2", "16"},
+    {"2 * ((A) ^ 2 * 2) ^ 2", "648"},
+    {"-(A) * 2", "-6"},
+    {"NOT (A) * 2", "0"},
+    {"3 * NOT (0) + 1", "4"},
+    {"2 * SQR(4) ^ 2", "8"},
+    {"2 * SQR(A ^ 2) ^ 2", "36"},
+    {"2 * SQR(9) * 2", "12"},
+    {"1 + SQR(A ^ 2) * 2 ^ 2", "37"},
+    {"2 * ABS(-A) ^ 2 MOD 5", "8"},
+    {"D(2) * (D(1) + E(1, 2)) ^ 2 + 1", "116.32"},
+    {"E(1, 2) * (D(2)) ^ (D(1) * 10) + D(2)", "48"},
+    {"LEN(S + (T)) * (2) + 1", "15"},
+    {"SQR((A) * 12) ^ 2", "36"},
+    {"X * (X) - (X) / 2 * X", "8"},
+    // A token put back in a call's first argument ends the argument when a
+    // parenthesis is open around the call.
+    {"SQR(1 + 2 * (8) + 8)", "5"},
+    {"(SQR(1 + 2 * (8) + 8))", "12.1231056256177"},
+    {"LEN((S) + T) * 2", "14"},
+    {"(LEN(T + (S) + T) + 1)", "10"},
+    {"MID(S, 2 * (1) + 1, 2) == \"ll\"", "1"},
+    // A host call's arguments are read as statements are.
+    {"2 * NOTE(3 * (1), 4) ^ 2", "8"},
+    {"2 * NOTE(3 ^ (1) * 2) ^ 2", "2"},
+};
+
+TEST_F(EngineTranslate, ParenthesesAndCallsBesideProductsTakeTheEvaluatorsOrder) {
+    const std::string declarations =
+        "NUMBER A, X, K\nNUMBER D(5) E(3, 3)\nSTRING S, T\nA = 3\nX = 4\nD(1) = 0.1\nD(2) = 12\nE(1, 2) = 3\n"
+        "S = \"Hello\"\nT = \"lo\"\n";
+    for (const OrderCase& row : kParenthesisOrder) {
+        const std::string script =
+            declarations + "FOR K = 1 TO 2\nX = " + row.expression + "\nPRINT X; \" \";\nX = 4\nNEXT";
+        ExpectOnEveryPath(script, std::string(row.value) + " " + row.value + " ");
         ExpectSameBothWays(script);
     }
 }
@@ -819,9 +889,9 @@ TEST_F(EngineTranslate, AHostThatStopsOrRunsInItsStepHandlerIsFollowedAtOnce) {
     events.onStep = nullptr;
 }
 
-// A host may stop the run inside any call (Terminate, Reset), or turn to
-// step mode or to run mode there: the run follows at once, on the kept forms
-// as on the reference. The calls stand in sums, conditions, arguments and
+// A host may stop the run inside any call (Terminate, Reset, an exception),
+// or turn to step mode or to run mode there: the run follows at once, on the
+// kept forms as on the reference. The calls stand in sums, conditions, arguments and
 // statements of their own, in bodies the run keeps and in lines it does not.
 TEST_F(EngineTranslate, AHostThatStopsOrStepsInACallIsFollowedAtOnce) {
     const std::string script = std::string(kDeclarations) +
@@ -833,7 +903,7 @@ TEST_F(EngineTranslate, AHostThatStopsOrStepsInACallIsFollowedAtOnce) {
     Observe(script, false, TxRun);
     ASSERT_GT(calls, 20);
     const int total = calls;
-    for (const char* action : {"terminate", "reset", "step", "run"})
+    for (const char* action : {"terminate", "reset", "throw", "step", "run"})
         for (int mode : {TxRun, TxStep})
             for (int at = 1; at <= total && !HasFailure(); ++at) {
                 onCall_ = [&, action, at] {
@@ -843,6 +913,8 @@ TEST_F(EngineTranslate, AHostThatStopsOrStepsInACallIsFollowedAtOnce) {
                         engine.Terminate();
                     else if (what == "reset")
                         engine.Reset();
+                    else if (what == "throw")
+                        throw std::runtime_error("host failed");
                     else
                         engine.m_ExecutionMode = what == "step" ? TxStep : TxRun;
                 };
@@ -878,7 +950,60 @@ public:
         return script;
     }
 
+    // Statements whose expressions hold parentheses right beside every
+    // operator, nested, with calls and cells within them and around them. A
+    // condition follows a statement that leaves the evaluator's level of the
+    // last operator read at one of its values, which the translation does
+    // not know.
+    std::string ParenthesisScript() {
+        std::string script = std::string(kDeclarations) + "NUMBER Z\nFOR K = 1 TO 2\n";
+        for (unsigned i = 3 + next_(6); i > 0; --i) {
+            switch (next_(7)) {
+            case 0: script += next_.Pick(levels_) + "\nIF " + GroupedCondition() + " THEN A = 1 ELSE A = 2\n"; break;
+            case 1: script += next_.Pick(levels_) + "\nJ = 0\nWHILE " + GroupedCondition() + " AND J < 2\nJ = J + 1\nWEND\n"; break;
+            case 2: script += "NOTE(" + Grouped(2) + ", " + Grouped(1) + ")\n"; break;
+            case 3: script += next_.Pick(textTargets_) + " = " + GroupedText(2) + "\n"; break;
+            default: script += next_.Pick(numberTargets_) + " = " + Grouped(3) + "\nPRINT " + Grouped(1) + "\n"; break;
+            }
+        }
+        return script + "NEXT\nPRINT A; B; C; S; T";
+    }
+
 private:
+    std::string Grouped(int depth) {
+        std::string expression = GroupedFactor(depth);
+        for (unsigned i = next_(3); i > 0; --i) expression += next_.Pick(numberOperators_) + GroupedFactor(depth);
+        return expression;
+    }
+
+    std::string GroupedFactor(int depth) {
+        if (depth <= 0 || next_.Chance(25)) return next_.Pick(smallOperands_);
+        switch (next_(11)) {
+        case 0: return "(" + GroupedCondition(depth - 1) + ")";
+        case 8: return "NOTE(" + Grouped(depth - 1) + ", " + Grouped(depth - 1) + ")";
+        case 1: return next_.Pick(mathFunctions_) + "(" + Grouped(depth - 1) + ")";
+        case 2: return "ABS(" + Grouped(depth - 1) + ")";
+        case 3: return "NOT (" + Grouped(depth - 1) + ")";
+        case 4: return "-" + next_.Pick(smallOperands_);
+        case 5: return "D(" + next_.Pick(subscripts_) + ")";
+        case 6: return "LEN(" + GroupedText(depth - 1) + ")";
+        default: return "(" + Grouped(depth - 1) + ")";
+        }
+    }
+
+    std::string GroupedCondition(int depth = 2) {
+        std::string condition = Grouped(depth);
+        if (next_.Chance(70)) condition += next_.Pick(relations_) + Grouped(depth);
+        if (next_.Chance(30)) condition += next_.Pick(logicals_) + Grouped(depth);
+        return condition;
+    }
+
+    std::string GroupedText(int depth) {
+        std::string expression = "(" + Text(depth) + ")";
+        while (next_.Chance(40)) expression += " + " + (next_.Chance(50) ? "(" + Grouped(depth) + ")" : Text(depth));
+        return expression;
+    }
+
     std::string Statement(int depth) {
         if (hostCalls_ && next_.Chance(15)) return HostStatement();
         switch (next_(depth > 0 ? 16 : 13)) {
@@ -1048,6 +1173,16 @@ private:
     const std::vector<std::string> relations_ = {" < ", " > ", " == ", " <> ", " <= ", " >= "};
     const std::vector<std::string> logicals_ = {" AND ", " OR "};
     const std::vector<std::string> mathFunctions_ = {"SQR", "INT", "ABS", "SGN", "SIN", "LOG", "EXP"};
+    // Operands whose powers and products stay in range.
+    const std::vector<std::string> smallOperands_ = {"A", "B", "K", "N", "2", "0.5", "3", "0", "D(K)", "E(1, 2)"};
+    // A parenthesis in a subscript is read at the subscript's level, which
+    // may end it with an error.
+    const std::vector<std::string> subscripts_ = {"K", "K", "K", "K", "N - K", "K + 1", "K * 2", "ABS(K)",
+                                                  "INT(K / 2)", "(K)", "K + (1)", "2 ^ (K) - 1"};
+    // Statements after which the evaluator's level is that of ^, *, +, MOD,
+    // a comparison, AND or the assignment.
+    const std::vector<std::string> levels_ = {"Z = 2 ^ 1", "Z = 2 * 1", "Z = 1 + 1", "Z = 7 MOD 4",
+                                              "Z = 1 < 2", "Z = (1 AND 1)", "Z = 1", "Z = (2) ^ (1)"};
     // Lines that do nothing, between the statements of a body.
     const std::vector<std::string> quietLines_ = {"K = K + 0", "", "' a comment", "REM a remark",
                                                   "A = A ' and a comment", ":HERE"};
@@ -1060,6 +1195,11 @@ private:
 TEST_F(EngineTranslate, RandomScriptsRunAsTheEvaluatorRunsThem) {
     ScriptGenerator generator(2026);
     for (int round = 0; round < 400 && !HasFailure(); ++round) ExpectSameBothWays(generator.Script());
+}
+
+TEST_F(EngineTranslate, RandomParenthesesRunAsTheEvaluatorRunsThem) {
+    ScriptGenerator generator(2412);
+    for (int round = 0; round < 400 && !HasFailure(); ++round) ExpectSameBothWays(generator.ParenthesisScript());
 }
 
 TEST_F(EngineTranslate, RandomScriptsWithHostCallsRunAsTheEvaluatorRunsThem) {
