@@ -368,9 +368,10 @@ double HostArgument::Number() const {
     // either form, which read back as the number itself; -0 is written "0".
     if (form_ != Form::Text) {
         const double narrow = static_cast<double>(number_);
-        if (narrow == number_ && std::fabs(narrow) < 1e15 && narrow == std::trunc(narrow) &&
-            !(narrow == 0 && std::signbit(narrow)))
-            return narrow;
+        if (narrow == number_ && std::fabs(narrow) < 1e15) {
+            const auto whole = static_cast<std::int64_t>(narrow);
+            if (static_cast<double>(whole) == narrow && (whole != 0 || !std::signbit(narrow))) return narrow;
+        }
     }
     const std::string_view text = Text();
     double whole = 0;

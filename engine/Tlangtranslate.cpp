@@ -696,14 +696,14 @@ public:
     TranslatedRun(const TranslatedRun&) = delete;
     TranslatedRun& operator=(const TranslatedRun&) = delete;
 
-    // A failure that unwinds the run (an allocation) leaves the text position
-    // at the statement's end, so that it is reported on the statement's own
-    // line, as the evaluator reports it.
+    // A failure that unwinds the run (an allocation, or an exception of the
+    // host's) leaves the text position at the statement's end, so that it is
+    // reported on the statement's own line, as the evaluator reports it.
     bool Assignment() {
         try {
             return RunAssignment();
         } catch (...) {
-            PlaceAtEnd();
+            Unwound();
             throw;
         }
     }
@@ -712,7 +712,7 @@ public:
         try {
             return RunCondition();
         } catch (...) {
-            PlaceAtEnd();
+            Unwound();
             throw;
         }
     }
@@ -803,9 +803,7 @@ private:
     // stay selected as reading them selected them.
     bool FailedRun(bool outOfMemory = false) {
         if (!called_) return false;
-        CommitCells();
-        if (s_.targetCell >= 0)
-            e_.SelectCellAsRead(*s_.target, s_.targetSelection.subscripts.data(), s_.targetSelection.cell);
+        KeepWhatWasRead();
         PlaceAtEnd();
         e_.m_CurrentLine = s_.line;
         if (e_.m_StopRequested) return true;
@@ -814,6 +812,17 @@ private:
         else
             e_.CheckNumberResult(failedValue_);
         return true;
+    }
+
+    void KeepWhatWasRead() {
+        CommitCells();
+        if (s_.targetCell >= 0)
+            e_.SelectCellAsRead(*s_.target, s_.targetSelection.subscripts.data(), s_.targetSelection.cell);
+    }
+
+    void Unwound() {
+        if (called_) KeepWhatWasRead();
+        PlaceAtEnd();
     }
 
     using Source = TranslatedStatement::Source;
@@ -1395,8 +1404,8 @@ private:
         }
         if (failed_) return false;
         e_.m_CurrentLine = s_.line;
-        e_.CallHost(node.code, arguments);
         called_ = true;
+        e_.CallHost(node.code, arguments);
         if (!e_.m_StopRequested) return true;
         failed_ = true;
         return false;

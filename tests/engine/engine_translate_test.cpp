@@ -14,6 +14,7 @@
 #include <limits>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace pevox::test {
 namespace {
@@ -904,9 +905,9 @@ TEST_F(EngineTranslate, AHostThatStopsOrRunsInItsStepHandlerIsFollowedAtOnce) {
     events.onStep = nullptr;
 }
 
-// A host may stop the run inside any call (Terminate, Reset), or turn to
-// step mode or to run mode there: the run follows at once, on the kept forms
-// as on the reference. The calls stand in sums, conditions, arguments and
+// A host may stop the run inside any call (Terminate, Reset, an exception),
+// or turn to step mode or to run mode there: the run follows at once, on the
+// kept forms as on the reference. The calls stand in sums, conditions, arguments and
 // statements of their own, in bodies the run keeps and in lines it does not.
 TEST_F(EngineTranslate, AHostThatStopsOrStepsInACallIsFollowedAtOnce) {
     const std::string script = std::string(kDeclarations) +
@@ -918,7 +919,7 @@ TEST_F(EngineTranslate, AHostThatStopsOrStepsInACallIsFollowedAtOnce) {
     Observe(script, false, TxRun);
     ASSERT_GT(calls, 20);
     const int total = calls;
-    for (const char* action : {"terminate", "reset", "step", "run"})
+    for (const char* action : {"terminate", "reset", "throw", "step", "run"})
         for (int mode : {TxRun, TxStep})
             for (int at = 1; at <= total && !HasFailure(); ++at) {
                 onCall_ = [&, action, at] {
@@ -928,6 +929,8 @@ TEST_F(EngineTranslate, AHostThatStopsOrStepsInACallIsFollowedAtOnce) {
                         engine.Terminate();
                     else if (what == "reset")
                         engine.Reset();
+                    else if (what == "throw")
+                        throw std::runtime_error("host failed");
                     else
                         engine.m_ExecutionMode = what == "step" ? TxStep : TxRun;
                 };
