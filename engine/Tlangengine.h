@@ -617,6 +617,9 @@ private:
     bool RunTranslatedAssignment(int position);
     bool RunTranslated(TranslatedStatement& assignment);
     bool RunTranslatedCondition(int position, int endToken);
+    // A FOR bound after its TO or STEP, read again from its translated form
+    // where it closes its line.
+    bool RunTranslatedBound(double& value);
 
     // EvalExpression(false) on a current line end, without its general
     // dispatch: the line end leaves the value's kind and flags as it does
