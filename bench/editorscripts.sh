@@ -214,7 +214,7 @@ per_second() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", n / t }'; }
 check_value() {  # name
   local ours theirs
   ours=$(run_qorm "$1" | awk '{ print $1 }' | tr -d ' ')
-  theirs=$(python3 "$work/$1.py" "$(data_of "$1")" "$work/python-out" | head -n 1)
+  theirs=$(python3 "$work/$1.py" "$(data_of "$1")" "$work/python-out" | sed -n 1p)
   [ "$ours" = "$theirs" ] || { echo "$1: Qorm20 left $ours, python3 $theirs"; exit 1; }
 }
 for row in walk patch search; do check_value "$row"; done
@@ -242,7 +242,7 @@ host_row() {  # name calls
 }
 host_row walk $((2 * size))
 host_row patch "$size"
-hits=$(python3 "$work/search.py" "$work/hits" | head -n 1)
+hits=$(python3 "$work/search.py" "$work/hits" | sed -n 1p)
 host_row search $((hits + 1))
 
 ours=$(best run_qorm print)

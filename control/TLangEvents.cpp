@@ -62,12 +62,13 @@ private:
 void TLangConnections::Fire(DISPID event, std::initializer_list<VARIANT> args) {
     HandedArgs handed;
     handed.Take(args);
-    // A sink may release the control while it is called; the control, and
-    // so the point, outlives the delivery.
-    const ComPtr<IUnknown> keepAlive(&control_);
+    ComPtr<IUnknown> keepAlive;
     const ConnectionPoint::Delivery delivery(events_);
     Connections sinks;
     const std::size_t count = delivery.Connections(sinks);
+    // A sink may release the control while it is called; the control, and
+    // so the point, outlives the delivery.
+    if (count > 0) keepAlive = ComPtr<IUnknown>(&control_);
     for (std::size_t i = 0; i < count; ++i) handed.Invoke(sinks[i].Sink, event);
 }
 

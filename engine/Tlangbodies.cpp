@@ -49,7 +49,9 @@ KeptLine TLangEngine::KeptLineAt(int position) {
         kept.kind = KeptLine::Kind::Keyword;
         kept.SetKeyword(*first);
     } else {
-        kept.kind = first->token == tok::SymbolRef ? KeptLine::Kind::Assignment : KeptLine::Kind::General;
+        // A line that starts with a host call may be a call statement.
+        kept.kind = first->token == tok::SymbolRef || first->token >= tok::HostCallBase ? KeptLine::Kind::Assignment
+                                                                                       : KeptLine::Kind::General;
     }
     kind = kept.kind;
     return kept;
@@ -161,7 +163,7 @@ Body TLangEngine::MakeBody(int position) {
     }
     body.assignmentsOnly = body.closed && !body.lines.empty() &&
                            std::all_of(body.lines.begin(), body.lines.end(), [](const BodyLine& line) {
-                               return line.kind == BodyLine::Kind::Translated;
+                               return line.kind == BodyLine::Kind::Translated && !line.translated->callsHost;
                            });
     return body;
 }
@@ -284,15 +286,18 @@ bool TLangEngine::StepAfterTarget(TERP_SYMBOL_TAG* array, const std::int32_t* su
     const int line = stepAfterTarget_;
     stepAfterTarget_ = 0;
     if (StepAtLine(line)) return true;
-    if (!array) return false;
-    SelectSubscripts(*array, subscripts, array->SymDims);
-    array->SymExtra = cell;
-    const ARRAY_ELEMENT_TAG& selected = array->SymCells[static_cast<std::size_t>(cell)];
-    if (array->SymKind == tok::StringArray)
-        array->SymText = selected.Text;
-    else
-        array->SymValue = selected.Number;
+    if (array) SelectCellAsRead(*array, subscripts, cell);
     return false;
+}
+
+void TLangEngine::SelectCellAsRead(TERP_SYMBOL_TAG& array, const std::int32_t* subscripts, std::int32_t cell) {
+    SelectSubscripts(array, subscripts, array.SymDims);
+    array.SymExtra = cell;
+    const ARRAY_ELEMENT_TAG& selected = array.SymCells[static_cast<std::size_t>(cell)];
+    if (array.SymKind == tok::StringArray)
+        array.SymText = selected.Text;
+    else
+        array.SymValue = selected.Number;
 }
 
 bool TLangEngine::RunStatementLine(const BodyLine& line, bool atBlockStart, bool& fetch) {

@@ -209,6 +209,8 @@ public:
     // `array` names); false, with the cell selected as reading it selects
     // it, when the host stopped the run.
     bool StepAfterTarget(TERP_SYMBOL_TAG* array, const std::int32_t* subscripts, std::int32_t cell);
+    // Selects the cell as reading its reference selects it.
+    void SelectCellAsRead(TERP_SYMBOL_TAG& array, const std::int32_t* subscripts, std::int32_t cell);
     // A jump back (a loop's next round, a GOTO) may land on the line it left,
     // as an empty loop body or "GOTO" to the label just above does. No line
     // changes then, yet the host must hear of the step, or it could never
@@ -263,7 +265,7 @@ public:
     std::int32_t m_ExprDepth = 0;
     std::string m_UserSReturn;
     long double m_UserNReturn = 0;
-    std::vector<std::string>* m_ParamList = nullptr;  // only while OnUserFunction runs
+    std::vector<HostArgument>* m_ParamList = nullptr;  // only while OnUserFunction runs
     // The current token, where it lies, and the value read or made last.
     TRegisters m_Reg;
 
@@ -324,8 +326,8 @@ protected:
     void CloseScriptFiles();
 
 private:
-    // The text of argument `position` of the host call running; empty outside one.
-    std::string_view ParamText(int position) const;
+    // Argument `position` of the host call running; null outside one.
+    const HostArgument* ParamAt(int position) const;
     // The value a SWITCH compares its CASE items with.
     struct SwitchValue {
         bool isString = false;
@@ -373,7 +375,7 @@ private:
     // The argument texts of host calls, by the nesting of the call: a call
     // within an argument has texts of its own.
     int hostCallDepth_ = 0;
-    std::deque<std::vector<std::string>> hostArguments_;
+    std::deque<std::vector<HostArgument>> hostArguments_;
 
     // Lexer helpers.
     void PutBackChar();
@@ -487,7 +489,13 @@ private:
     void EvalAssignedValue();
     void EvalIncrement();
     void GoOnAfterOperand();
-    bool ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<std::string>& params);
+    bool ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<HostArgument>& params);
+    // The fewest arguments a call of the host function must pass.
+    static int MinimumArguments(const TERP_SYMBOL_TAG& function);
+    // The arguments of the host call at the current nesting of calls.
+    std::vector<HostArgument>& HostArgumentsHere();
+    // Makes the host call with its arguments readable while it runs.
+    void CallHost(int ordinal, std::vector<HostArgument>& params);
 
     enum class LineRun { NotRun, Ran, KeywordFetched };
     // At a line start with the line end before it current, in run mode: runs
@@ -588,6 +596,9 @@ private:
     bool RunTranslatedAssignment(int position);
     bool RunTranslated(TranslatedStatement& assignment);
     bool RunTranslatedCondition(int position, int endToken);
+    // A FOR bound after its TO or STEP, read again from its translated form
+    // where it closes its line.
+    bool RunTranslatedBound(double& value);
 
     // EvalExpression(false) on a current line end, without its general
     // dispatch: the line end leaves the value's kind and flags as it does

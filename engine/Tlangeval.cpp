@@ -697,12 +697,8 @@ void TLangEngine::CallUserFunction() {
         ReportError("Function call requires parentheses.");
         return;
     }
-    // The texts of a call nested in an argument must not overwrite those of
-    // the call around it; each nesting level keeps its texts' room for the
-    // next call at that level.
     const NestingLevel call(hostCallDepth_);
-    if (hostArguments_.size() < static_cast<std::size_t>(hostCallDepth_)) hostArguments_.emplace_back();
-    std::vector<std::string>& params = hostArguments_[static_cast<std::size_t>(hostCallDepth_) - 1];
+    std::vector<HostArgument>& params = HostArgumentsHere();
     const int paramCount = function->SymExtra;
     if (bare) {
         PutBackToken();
@@ -721,12 +717,7 @@ void TLangEngine::CallUserFunction() {
     } else if (!ReadHostArguments(*function, params)) {
         return;
     }
-    struct ParamListScope {
-        TLangEngine& engine;
-        ~ParamListScope() { engine.m_ParamList = nullptr; }
-    } scope{*this};
-    m_ParamList = &params;
-    m_Events.OnUserFunction(function->SymCount, static_cast<int>(params.size()));
+    CallHost(function->SymCount, params);
     switch (function->SymDims) {
     case TxNone:
         m_Reg.Token = bare || paramCount == 0 ? tok::EndOfLine : tok::CloseParen;
@@ -741,9 +732,30 @@ void TLangEngine::CallUserFunction() {
     m_Reg.SavedToken = m_Reg.Token;
 }
 
-bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<std::string>& params) {
+std::vector<HostArgument>& TLangEngine::HostArgumentsHere() {
+    // The arguments of a call nested in an argument must not overwrite those
+    // of the call around it; each nesting level keeps its texts' room for the
+    // next call at that level.
+    if (hostArguments_.size() < static_cast<std::size_t>(hostCallDepth_)) hostArguments_.emplace_back();
+    return hostArguments_[static_cast<std::size_t>(hostCallDepth_) - 1];
+}
+
+void TLangEngine::CallHost(int ordinal, std::vector<HostArgument>& params) {
+    struct ParamListScope {
+        TLangEngine& engine;
+        ~ParamListScope() { engine.m_ParamList = nullptr; }
+    } scope{*this};
+    m_ParamList = &params;
+    m_Events.OnUserFunction(ordinal, static_cast<int>(params.size()));
+}
+
+int TLangEngine::MinimumArguments(const TERP_SYMBOL_TAG& function) {
     const long double minimumValue = std::trunc(function.SymValue);
-    const int minimum = minimumValue > 0 ? static_cast<int>(std::min<long double>(minimumValue, function.SymExtra)) : 0;
+    return minimumValue > 0 ? static_cast<int>(std::min<long double>(minimumValue, function.SymExtra)) : 0;
+}
+
+bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector<HostArgument>& params) {
+    const int minimum = MinimumArguments(function);
     const int first = GetChar();
     if ((first == ')' || first == '\n') && minimum > 0) {
         ReportError(std::to_string(function.SymExtra) + " parameters are required in call to " + function.SymDisplayName);
@@ -751,9 +763,9 @@ bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector
     }
     PutBackChar();
     m_Reg.Token = tok::None;
-    // Each argument is written into the text that held it at the last call.
+    // Each argument is written into the one that held it at the last call.
     std::size_t count = 0;
-    const auto next = [&params, &count]() -> std::string& {
+    const auto next = [&params, &count]() -> HostArgument& {
         if (count == params.size()) params.emplace_back();
         return params[count++];
     };
@@ -773,18 +785,18 @@ bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector
         case tok::NumberDecl:
         case tok::NumberLiteral:
         case tok::NumericArray:
-            next() = FormatGeneral(m_Reg.NumValue);
+            next().SetNumber(m_Reg.NumValue, HostArgument::Form::General);
             break;
         case tok::SymbolRef:
             if (IsNonNumericValue(tok::SymbolRef))
-                next().assign(m_Reg.TokenText);
+                next().SetText(m_Reg.TokenText.str());
             else
-                AssignFixed18(next(), m_Reg.NumValue);
+                next().SetNumber(m_Reg.NumValue, HostArgument::Form::Fixed18);
             break;
         case tok::StringDecl:
         case tok::StringLiteral:
         case tok::StringArray:
-            next().assign(m_Reg.TokenText);
+            next().SetText(m_Reg.TokenText.str());
             break;
         case tok::CloseParen:
             ReportError("Too few parameters in call to " + function.SymName);
@@ -792,7 +804,7 @@ bool TLangEngine::ReadHostArguments(const TERP_SYMBOL_TAG& function, std::vector
         default:
             // "F()" passes nothing; an empty argument between others keeps
             // its place, so that the later ones keep their positions.
-            if (k > 0 || m_Reg.Token != tok::CloseParen) next().clear();
+            if (k > 0 || m_Reg.Token != tok::CloseParen) next().SetText({});
             break;
         }
     }

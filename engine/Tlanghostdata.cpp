@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pevox {
 
@@ -351,8 +352,28 @@ bool ReadWholeArgument(std::string_view text, double& value) {
 
 }  // namespace
 
-double TLangEngine::GetNParam(int position) const {
-    const std::string_view text = ParamText(position);
+std::string_view HostArgument::Text() const {
+    if (form_ != Form::Text && !textMade_) {
+        if (form_ == Form::General)
+            text_ = FormatGeneral(number_);
+        else
+            AssignFixed18(text_, number_);
+        textMade_ = true;
+    }
+    return text_;
+}
+
+double HostArgument::Number() const {
+    // A whole number of up to fifteen digits is written as its digits in
+    // either form, which read back as the number itself; -0 is written "0".
+    if (form_ != Form::Text) {
+        const double narrow = static_cast<double>(number_);
+        if (narrow == number_ && std::fabs(narrow) < 1e15) {
+            const auto whole = static_cast<std::int64_t>(narrow);
+            if (static_cast<double>(whole) == narrow && (whole != 0 || !std::signbit(narrow))) return narrow;
+        }
+    }
+    const std::string_view text = Text();
     double whole = 0;
     if (ReadWholeArgument(text, whole)) return whole;
     long double number = 0;
@@ -360,11 +381,19 @@ double TLangEngine::GetNParam(int position) const {
     return static_cast<double>(number);
 }
 
-std::string TLangEngine::GetSParam(int position) const { return std::string(ParamText(position)); }
+const HostArgument* TLangEngine::ParamAt(int position) const {
+    if (!m_ParamList || position < 1 || position > static_cast<int>(m_ParamList->size())) return nullptr;
+    return &(*m_ParamList)[static_cast<std::size_t>(position) - 1];
+}
 
-std::string_view TLangEngine::ParamText(int position) const {
-    if (!m_ParamList || position < 1 || position > static_cast<int>(m_ParamList->size())) return {};
-    return (*m_ParamList)[static_cast<std::size_t>(position) - 1];
+double TLangEngine::GetNParam(int position) const {
+    const HostArgument* argument = ParamAt(position);
+    return argument ? argument->Number() : 0;
+}
+
+std::string TLangEngine::GetSParam(int position) const {
+    const HostArgument* argument = ParamAt(position);
+    return argument ? std::string(argument->Text()) : std::string();
 }
 
 }  // namespace pevox

@@ -107,14 +107,14 @@ int TLangEngine::ExecFor() {
         } else {
             RewindTo(toPosition);
             GetToken();
-            if (!EvalForBound(limit, limitBound)) return 0;
+            if (!RunTranslatedBound(limit) && !EvalForBound(limit, limitBound)) return 0;
         }
         const double value = variable->SymValue;
         if (up ? value >= limit : value <= limit) break;
         if (hasStep) {
             if (readBoundsAgain)
                 step = ReadForBound(stepBound);
-            else if (!EvalForBound(step, stepBound))
+            else if (!RunTranslatedBound(step) && !EvalForBound(step, stepBound))
                 return 0;
         }
         if (!towardLimit(step)) break;
@@ -152,6 +152,8 @@ int TLangEngine::ExecWhile() {
                 if (!EvalStep(!IsOperator())) return 0;
             } while (!IsTerminator() || m_Reg.Token == tok::CloseParen || m_Reg.Token == tok::And || m_Reg.Token == tok::Or ||
                      m_Reg.Token == tok::Separator);
+        } else if (m_StopRequested) {
+            return 0;  // a host called in the condition stopped the run
         }
         if (!CheckNumericCondition()) return 0;
         if (m_Reg.NumValue == 0) break;

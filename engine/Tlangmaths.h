@@ -95,24 +95,40 @@ inline NumberResult WholePart(long double x) {
     return {static_cast<long double>(*whole), {}};
 }
 
-// "^". A whole power (0 to 64) of a whole number whose value stays below
-// 2^64 is exact, as std::pow gives it too, and is multiplied out, which costs
-// a fraction of std::pow in extended precision; any other goes to std::pow.
+// "^" beside the whole powers below: for a positive base (and an exponent of
+// magnitude at most 2^15) to within 0.51 of the result's last place, which is
+// the nearest value nearly always and the exact one wherever the power is a
+// value a long double holds; any other through std::pow.
+long double GeneralPower(long double base, long double exponent);
+
+// "^". A square and a square root are single operations, rounded once to the
+// nearest value. A whole power (0 to 64) of a whole number whose value stays
+// below 2^64 is exact and is multiplied out by squaring, which costs a
+// fraction of any other way; any other goes to GeneralPower.
 inline long double Power(long double base, long double exponent) {
+    if (exponent == 2) return base * base;
+    if (exponent == 0.5L && base > 0) return std::sqrt(base);
     constexpr long double kExactLimit = 18446744073709551616.0L;  // 2^64
     const double wholeExponent = static_cast<double>(exponent);
     const double wholeBase = static_cast<double>(base);
     if (wholeExponent == exponent && wholeExponent >= 0 && wholeExponent <= 64 &&
         wholeExponent == std::trunc(wholeExponent) && wholeBase == base && std::fabs(wholeBase) < 4294967296.0 &&
         wholeBase == std::trunc(wholeBase)) {
+        // Each square is at most the power itself, so all stay exact unless
+        // the power leaves 2^64.
         long double power = 1;
-        for (int i = 0; i < static_cast<int>(wholeExponent); ++i) {
-            power *= base;
-            if (!(std::fabs(power) < kExactLimit)) return std::pow(base, exponent);
+        long double square = base;
+        for (unsigned rest = static_cast<unsigned>(wholeExponent);;) {
+            if (rest & 1) power *= square;
+            rest >>= 1;
+            if (rest == 0) break;
+            square *= square;
+            if (!(std::fabs(square) < kExactLimit)) return GeneralPower(base, exponent);
         }
+        if (!(std::fabs(power) < kExactLimit)) return GeneralPower(base, exponent);
         return power;
     }
-    return std::pow(base, exponent);
+    return GeneralPower(base, exponent);
 }
 
 // "/": a quotient by 0 is 0.
@@ -168,64 +184,47 @@ inline std::optional<std::int64_t> SaturatingCount(long double value) {
 // degrees of a quarter turn exactly, so only the conversion of at most 45
 // degrees to radians rounds: SIN(180) is 0, and a large angle keeps the
 // accuracy of a small one.
-NumberResult Sine(long double degrees);
-NumberResult Cosine(long double degrees);
-NumberResult Tangent(long double degrees);
+long double SineOfDegrees(long double degrees);
+long double CosineOfDegrees(long double degrees);
+long double TangentOfDegrees(long double degrees);
 
 constexpr long double kRadiansPerDegree = 3.141592653589793238462643383279502884L / 180.0L;
 
 inline long double Degrees(long double radians) { return radians / kRadiansPerDegree; }
 
-inline NumberResult ArcTangent(long double x) {
+inline long double ArcTangentDegrees(long double x) { return Degrees(std::atan(x)); }
+inline long double ArcSineDegrees(long double x) { return Degrees(std::asin(x)); }
+inline long double ArcCosineDegrees(long double x) { return Degrees(std::acos(x)); }
+
+// e (the exact value) and 2 to the power x, worked as "^" works a power, to
+// within 0.51 of the last place.
+long double ExponentialOf(long double x);
+long double BinaryExponentialOf(long double x);
+inline long double DecimalExponentialOf(long double x) { return Power(10, x); }
+
+inline long double NaturalLogarithmOf(long double x) { return std::log(x); }
+inline long double BinaryLogarithmOf(long double x) { return std::log2(x); }
+inline long double DecimalLogarithmOf(long double x) { return std::log10(x); }
+
+// A rule whose every finite argument has a value: the value, if a variable
+// can hold it.
+inline NumberResult FiniteMath(long double x, long double (*rule)(long double)) {
     if (!std::isfinite(x)) return {0, msg::FloatException};
-    return MathValue(Degrees(std::atan(x)));
+    return MathValue(rule(x));
 }
 
-inline NumberResult ArcSine(long double x) {
+// ASIN and ACOS, of a ratio from -1 to 1.
+inline NumberResult AngleOfRatio(long double x, long double (*rule)(long double)) {
     if (!std::isfinite(x)) return {0, msg::FloatException};
     if (x < -1 || x > 1) return {0, msg::AngleRange};
-    return MathValue(Degrees(std::asin(x)));
-}
-
-inline NumberResult ArcCosine(long double x) {
-    if (!std::isfinite(x)) return {0, msg::FloatException};
-    if (x < -1 || x > 1) return {0, msg::AngleRange};
-    return MathValue(Degrees(std::acos(x)));
-}
-
-// EXP, EXP2 and EXP10: e (the exact value), 2 and 10 to the power x.
-inline NumberResult Exponential(long double x) {
-    if (!std::isfinite(x)) return {0, msg::FloatException};
-    return MathValue(std::exp(x));
-}
-
-inline NumberResult BinaryExponential(long double x) {
-    if (!std::isfinite(x)) return {0, msg::FloatException};
-    return MathValue(std::exp2(x));
-}
-
-inline NumberResult DecimalExponential(long double x) {
-    if (!std::isfinite(x)) return {0, msg::FloatException};
-    return MathValue(std::pow(10.0L, x));
+    return MathValue(rule(x));
 }
 
 // LOG, LOG2 and LOG10; a logarithm of 0 or of a negative number is a domain error.
-inline NumberResult NaturalLogarithm(long double x) {
+inline NumberResult Logarithm(long double x, long double (*rule)(long double)) {
     if (!std::isfinite(x)) return {0, msg::FloatException};
     if (x <= 0) return {0, msg::DomainError};
-    return MathValue(std::log(x));
-}
-
-inline NumberResult BinaryLogarithm(long double x) {
-    if (!std::isfinite(x)) return {0, msg::FloatException};
-    if (x <= 0) return {0, msg::DomainError};
-    return MathValue(std::log2(x));
-}
-
-inline NumberResult DecimalLogarithm(long double x) {
-    if (!std::isfinite(x)) return {0, msg::FloatException};
-    if (x <= 0) return {0, msg::DomainError};
-    return MathValue(std::log10(x));
+    return MathValue(rule(x));
 }
 
 // The mathematical built-ins by name. Inline, so that a caller that knows the
@@ -233,21 +232,21 @@ inline NumberResult DecimalLogarithm(long double x) {
 inline NumberResult ApplyMath(MathFunction function, long double x) {
     switch (function) {
     case MathFunction::Sqr: return SquareRoot(x);
-    case MathFunction::Sin: return Sine(x);
-    case MathFunction::Cos: return Cosine(x);
-    case MathFunction::Tan: return Tangent(x);
-    case MathFunction::Atn: return ArcTangent(x);
-    case MathFunction::Asin: return ArcSine(x);
-    case MathFunction::Acos: return ArcCosine(x);
+    case MathFunction::Sin: return FiniteMath(x, SineOfDegrees);
+    case MathFunction::Cos: return FiniteMath(x, CosineOfDegrees);
+    case MathFunction::Tan: return FiniteMath(x, TangentOfDegrees);
+    case MathFunction::Atn: return FiniteMath(x, ArcTangentDegrees);
+    case MathFunction::Asin: return AngleOfRatio(x, ArcSineDegrees);
+    case MathFunction::Acos: return AngleOfRatio(x, ArcCosineDegrees);
     case MathFunction::Abs: return Magnitude(x);
     case MathFunction::Sgn: return Sign(x);
     case MathFunction::Int: return WholePart(x);
-    case MathFunction::Exp: return Exponential(x);
-    case MathFunction::Exp2: return BinaryExponential(x);
-    case MathFunction::Exp10: return DecimalExponential(x);
-    case MathFunction::Log: return NaturalLogarithm(x);
-    case MathFunction::Log2: return BinaryLogarithm(x);
-    case MathFunction::Log10: return DecimalLogarithm(x);
+    case MathFunction::Exp: return FiniteMath(x, ExponentialOf);
+    case MathFunction::Exp2: return FiniteMath(x, BinaryExponentialOf);
+    case MathFunction::Exp10: return FiniteMath(x, DecimalExponentialOf);
+    case MathFunction::Log: return Logarithm(x, NaturalLogarithmOf);
+    case MathFunction::Log2: return Logarithm(x, BinaryLogarithmOf);
+    case MathFunction::Log10: return Logarithm(x, DecimalLogarithmOf);
     }
     return {0, msg::FloatException};
 }

@@ -287,6 +287,8 @@ int TLangEngine::ExecIf() {
                 return 0;
             }
         } while (m_Reg.Token != tok::Then);
+    } else if (m_StopRequested) {
+        return 0;  // a host called in the condition stopped the run
     }
     if (!CheckNumericCondition()) return 0;
     const int end = block->SymCount;

@@ -3,13 +3,32 @@
 // only the shapes whose evaluation it knows exactly: operands are read left to
 // right, the left operand of every operator held as a double; products bind
 // tighter than sums, sums tighter than comparisons, comparisons tighter than
-// AND and OR. The evaluator's own order differs from that only in shapes the
-// translation leaves to it (a parenthesis beside a product operator, a call
-// with product operators on both sides, a sign before a parenthesis, a second
-// comparison, AND or OR outside a condition or a parenthesis). A run that
-// would report an error (a subscript out of range, a domain error, an
-// overflow, memory) changes nothing and leaves the statement to the
-// evaluator, which reports it.
+// AND and OR, and product operators apply from left to right.
+//
+// Beside a parenthesis the evaluator's order is its own, and the translation
+// builds the tree it gives. The evaluator keeps the precedence of the last
+// operator it read (m_Reg.EvalWork, never reset) and notes it as the level of a
+// parenthesis it reaches by its dispatch (every one but the right operand of
+// "+" or "-"). After the ")" it goes on from the parenthesis with a token of
+// smaller precedence than the level; any other token it puts back, and every
+// operator pending since the statement or the parenthesis around began then
+// completes, and the token applies to the whole value so far. Only a
+// parenthesis that is the right operand of a product operator has an operator
+// pending within its own level, so there the order shows: 2 * (3) ^ 2 * 5 is
+// 2 * ((3 ^ 2) * 5), 7 MOD (3) + 1 is 7 MOD 4, 1 + 2 ^ (3) * 2 is (1 + 8) * 2
+// and 1 < 2 ^ (3) + 1 is (1 < 8) + 1. A call that is the right operand of a
+// product operator takes the product operator after it as its own when that
+// is of smaller precedence than the last operator read, in its arguments or
+// before it (2 * SQR(4) ^ 2 is 8); otherwise the product goes on from left to
+// right. Where that order depends on state the translation cannot know, or
+// where the evaluator reads a put-back token in a way of its own (a
+// parenthesis in a subscript, a token put back in a call's first argument
+// within a parenthesis, NOT of a parenthesis beside an arithmetic operator),
+// the statement is left to the evaluator, as are a sign
+// before a parenthesis, a second comparison, and AND or OR outside a
+// condition or a parenthesis. A run that would report an error (a subscript
+// out of range, a domain error, an overflow, memory) changes nothing and
+// leaves the statement to the evaluator, which reports it.
 //
 // The translation, binding and running walk the statement recursively, so a
 // statement nested deeper than the evaluator reads safely (parentheses,
@@ -30,6 +49,7 @@
 #include <cfloat>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace pevox {
 
@@ -117,7 +137,9 @@ public:
     LineTranslator(TLangEngine& engine, TranslatedStatement& statement) : e_(engine), s_(statement) {}
 
     bool Assignment() {
-        if (!Next() || e_.m_Reg.Token != tok::SymbolRef || !e_.m_Reg.CurrentSymbol) return false;
+        if (!Next()) return false;
+        if (e_.m_Reg.Token >= tok::HostCallBase) return CallStatement();
+        if (e_.m_Reg.Token != tok::SymbolRef || !e_.m_Reg.CurrentSymbol) return false;
         TERP_SYMBOL_TAG* target = e_.m_Reg.CurrentSymbol;
         if (target->SymIsConstant) return false;
         Operand operand;
@@ -140,20 +162,20 @@ public:
         Operator(tok::Assign);
         if (!Next()) return false;
         Operand value;
-        if (!Relation(value) || e_.m_Reg.Token != tok::EndOfLine) return false;
+        if (!LevelValue(value, false) || e_.m_Reg.Token != tok::EndOfLine) return false;
         if (IsStringKind(target->SymKind) != Node(value).text || tooDeep_) return false;
         s_.root = value.node;
         return true;
     }
 
-    // A condition, or a CASE item; `afterComma`: an item after the comma of
-    // a list, where the evaluator reads a leading NOT as it does in an
-    // argument after a comma.
-    bool Condition(int endToken, bool afterComma) {
+    // A condition, a CASE item or, without AND and OR (`logical`), a FOR
+    // bound; `afterComma`: an item after the comma of a list, where the
+    // evaluator reads a leading NOT as it does in an argument after a comma.
+    bool Condition(int endToken, bool afterComma, bool logical) {
         if (!Next()) return false;
         afterComma_ = afterComma;
         Operand value;
-        if (!Logical(value) || e_.m_Reg.Token != endToken || Node(value).text || tooDeep_) return false;
+        if (!LevelValue(value, logical) || e_.m_Reg.Token != endToken || Node(value).text || tooDeep_) return false;
         s_.root = value.node;
         s_.valueKind = value.kind;
         return true;
@@ -162,11 +184,21 @@ public:
 private:
     // How an operand was written, which decides how the evaluator goes on
     // after it.
-    enum class Form { Direct, NegatedDirect, NotDirect, Call, Other };
+    // Parenthesis: a parenthesis the evaluator reached by its dispatch, which
+    // decides by `level` how the operator after it applies (see
+    // AfterParenthesis). Complete: the value so far at the level of a
+    // statement or a parenthesis, to which a put-back operator applies whole.
+    enum class Form { Direct, NegatedDirect, NotDirect, Call, Parenthesis, Complete, Other };
+    // The level of a parenthesis read as the right operand of "+" or "-",
+    // which the evaluator reads with no level, and of one read where the
+    // evaluator's level is left from an earlier statement.
+    static constexpr int kNoLevel = -2;
+    static constexpr int kUnknownLevel = -1;
     struct Operand {
         std::int32_t node = -1;
         Form form = Form::Direct;
         int kind = tok::NumberLiteral;  // what the evaluator's m_Reg.SavedToken holds after it
+        int level = kNoLevel;           // a parenthesis: the evaluator's m_Reg.EvalWork at its "("
     };
 
     TranslatedNode& Node(const Operand& operand) { return s_.nodes[static_cast<std::size_t>(operand.node)]; }
@@ -212,10 +244,25 @@ private:
         return Add(std::move(node));
     }
 
-    // Relation { (AND | OR) Relation }, all numbers.
-    bool Logical(Operand& out) {
+    bool Logical(Operand& out) { return LevelValue(out, true); }
+
+    // The value of a statement, a condition or a parenthesis: Relation
+    // { (AND | OR) Relation }, all numbers, with AND and OR only where
+    // `logical`. An operator that a closed parenthesis put back applies to
+    // the whole value read so far, as the evaluator's loop at this level
+    // takes it up again.
+    // `putBackHere`: set when an operator was put back to this level.
+    bool LevelValue(Operand& out, bool logical, bool* putBackHere = nullptr) {
         if (!Relation(out)) return false;
-        while (e_.m_Reg.Token == tok::And || e_.m_Reg.Token == tok::Or) {
+        for (;;) {
+            if (putBack_) {
+                putBack_ = false;
+                if (putBackHere) *putBackHere = true;
+                out.form = Form::Complete;
+                if (!ProductRest(out, 1) || !SumRest(out) || !RelationRest(out)) return false;
+                continue;
+            }
+            if (!logical || (e_.m_Reg.Token != tok::And && e_.m_Reg.Token != tok::Or)) return true;
             const int op = e_.m_Reg.Token;
             Operator(op);
             if (Node(out).text || !Next()) return false;
@@ -225,18 +272,20 @@ private:
             out.form = Form::Other;
             out.kind = tok::NumberLiteral;
         }
-        return true;
     }
 
     // Sum [relop Sum]: one comparison of two numbers or two texts.
-    bool Relation(Operand& out) {
-        if (!Sum(out)) return false;
-        if (!IsRelational(e_.m_Reg.Token)) return true;
+    bool Relation(Operand& out) { return Sum(out) && RelationRest(out); }
+
+    bool RelationRest(Operand& out) {
+        if (putBack_ || !IsRelational(e_.m_Reg.Token)) return true;
         const int op = e_.m_Reg.Token;
         Operator(op);
         if (!Next()) return false;
         Operand right;
-        if (!Sum(right) || IsRelational(e_.m_Reg.Token)) return false;
+        // The right side of a comparison reaches to the next terminator: a
+        // second comparison there compares with the first one's right side.
+        if (!Sum(right) || (!putBack_ && IsRelational(e_.m_Reg.Token))) return false;
         if (Node(out).text != Node(right).text) return false;
         out.node = Binary(TranslatedOp::Compare, false, out, right, op);
         out.form = Form::Other;
@@ -245,47 +294,67 @@ private:
     }
 
     // Product { (+ | -) Product }: numbers, or a text joined with texts and numbers.
-    bool Sum(Operand& out) {
-        if (!Product(out)) return false;
-        while (e_.m_Reg.Token == tok::Plus || e_.m_Reg.Token == tok::Minus) {
-            const int op = e_.m_Reg.Token;
-            Operator(op);
-            if (!Next()) return false;
-            Operand right;
-            if (!Product(right)) return false;
-            const bool text = Node(out).text;
-            if (text) {
-                if (op != tok::Plus) return false;
-                out.node = Binary(TranslatedOp::Join, true, out, right);
-                out.kind = tok::StringLiteral;
-            } else {
-                if (Node(right).text) return false;
-                out.node = Binary(op == tok::Plus ? TranslatedOp::Add : TranslatedOp::Subtract, false, out, right);
-                out.kind = tok::NumberLiteral;
-            }
-            out.form = Form::Other;
-        }
+    bool Sum(Operand& out) { return Product(out) && SumRest(out); }
+
+    bool SumRest(Operand& out) {
+        while (!putBack_ && (e_.m_Reg.Token == tok::Plus || e_.m_Reg.Token == tok::Minus))
+            if (!SumTerm(out)) return false;
         return true;
     }
 
-    // Unary { product-operator Unary }. Only plain operands (numbers,
-    // variables, cells, each with a sign) stand beside a product operator,
-    // and calls first or last in the product; NOT only first or last.
+    // The "+" or "-" that is current and the product after it.
+    bool SumTerm(Operand& out) {
+        const int op = e_.m_Reg.Token;
+        Operator(op);
+        if (!Next()) return false;
+        // A parenthesis right after the operator is read as a value of its
+        // own, with no level.
+        directParenthesis_ = e_.m_Reg.Token == tok::OpenParen;
+        Operand right;
+        if (!Product(right)) return false;
+        const bool text = Node(out).text;
+        if (text) {
+            if (op != tok::Plus) return false;
+            out.node = Binary(TranslatedOp::Join, true, out, right);
+            out.kind = tok::StringLiteral;
+        } else {
+            if (Node(right).text) return false;
+            out.node = Binary(op == tok::Plus ? TranslatedOp::Add : TranslatedOp::Subtract, false, out, right);
+            out.kind = tok::NumberLiteral;
+        }
+        out.form = Form::Other;
+        return true;
+    }
+
+    // Unary { product-operator Unary }, applied from left to right. Plain
+    // operands (numbers, variables, cells, each with a sign), calls and
+    // parentheses stand beside a product operator; NOT only first or last.
     bool Product(Operand& out) {
         if (!Unary(out)) return false;
-        int factors = 1;
-        while (IsProduct(e_.m_Reg.Token)) {
+        // A parenthesis first in a product takes the operator after it at its
+        // own level or puts it back to the level of the statement: with no
+        // operator pending in between, both read the same.
+        if (out.form == Form::Parenthesis && out.level != kNoLevel && PutsBack(out.level)) putBack_ = true;
+        return ProductRest(out, 1);
+    }
+
+    bool ProductRest(Operand& out, int factors) {
+        while (!putBack_ && IsProduct(e_.m_Reg.Token)) {
             const int op = e_.m_Reg.Token;
             if (Node(out).text) return false;
             if (out.form == Form::Other || (out.form == Form::NotDirect && factors > 1)) return false;
             Operator(op);
             if (!Next()) return false;
             Operand right;
-            // A call ends the product: the evaluator reads a product operator
-            // after it in an order of its own.
-            if (!Unary(right) || Node(right).text || right.form == Form::Other ||
-                (right.form == Form::Call && IsProduct(e_.m_Reg.Token)))
-                return false;
+            if (!Unary(right) || Node(right).text || right.form == Form::Other) return false;
+            if (right.form == Form::Parenthesis || right.form == Form::Call) {
+                if (!AfterNestedOperand(right, OperatorPrecedenceCode(op))) return false;
+                out.node = Binary(ProductOp(op), false, out, right, op);
+                out.kind = tok::NumberLiteral;
+                out.form = Form::Complete;
+                ++factors;
+                continue;
+            }
             out.node = Binary(ProductOp(op), false, out, right, op);
             // The evaluator goes on from the right operand's own token.
             out.kind = right.kind;
@@ -294,6 +363,41 @@ private:
         }
         if (factors > 1) out.form = Form::Other;
         return true;
+    }
+
+    // Whether the evaluator, after a parenthesis it reached at `level`,
+    // puts the token after it back, which completes every operator pending
+    // at the level of the statement or parenthesis around it; otherwise it
+    // goes on from the parenthesis with that token. An unknown level puts
+    // back: only a parenthesis first at its level has one, where both read
+    // the same, but the argument of a call, which the evaluator reads in a
+    // way of its own after a put-back token, leaves it to the evaluator.
+    bool PutsBack(int level) const { return level == kUnknownLevel || !(e_.OperatorPrecedence(e_.m_Reg.Token) < level); }
+
+    // A parenthesis or a call as the right operand of a product operator of
+    // precedence `level`. The evaluator goes on from the parenthesis with a
+    // token of smaller precedence than the operator: a product operator
+    // makes the parenthesis the first factor of a product, which the
+    // operator then takes whole (2 * (3) ^ 2 is 2 * 9), and "+" or "-" after
+    // MOD its first term (7 MOD (3) + 1 is 7 MOD 4). It puts any other token
+    // back to the level around (1 + 2 ^ (3) * 2 is (1 + 8) * 2). After a
+    // call it goes on with a product operator of smaller precedence than
+    // the last operator read, in the call's arguments or before it, and
+    // otherwise applies the operator to the product so far.
+    bool AfterNestedOperand(Operand& right, int level) {
+        const int next = e_.m_Reg.Token;
+        if (right.form == Form::Call) {
+            if (!IsProduct(next)) return true;
+            if (!countOperators_ || s_.lastPrecedence < 0) return false;
+            return OperatorPrecedenceCode(next) >= s_.lastPrecedence || ProductRest(right, 1);
+        }
+        if (PutsBack(level)) {
+            putBack_ = true;
+            return true;
+        }
+        if (IsProduct(next)) return ProductRest(right, 1);
+        if (next == tok::Plus || next == tok::Minus) return SumTerm(right);
+        return next == tok::CloseParen;
     }
 
     bool Unary(Operand& out) {
@@ -309,6 +413,9 @@ private:
         const bool plain = e_.m_Reg.Token == tok::NumberLiteral || e_.m_Reg.Token == tok::SymbolRef;
         if (op == tok::Minus && !plain) return false;
         if (!Primary(out) || Node(out).text) return false;
+        // NOT reads a parenthesis at its own level, which puts back every
+        // operator after it.
+        if (out.form == Form::Parenthesis && PutsBack(out.level)) putBack_ = true;
         TranslatedNode node;
         node.op = op == tok::Minus ? TranslatedOp::Negate : TranslatedOp::Not;
         node.argumentCount = 1;
@@ -357,13 +464,23 @@ private:
             return false;
         }
         if (token == tok::OpenParen) {
+            // The evaluator reads a parenthesis in a subscript at a level
+            // of the subscript's own, and ends the subscript at a token it
+            // puts back.
+            const bool direct = std::exchange(directParenthesis_, false);
+            if (inSubscript_) return false;
+            const int level = direct ? kNoLevel : s_.lastPrecedence < 0 ? kUnknownLevel : s_.lastPrecedence;
             const Nested nested(*this);
             if (!nested.Allowed() || !Next()) return false;
+            ++openParentheses_;
             if (!Logical(out) || e_.m_Reg.Token != tok::CloseParen) return false;
-            out.form = Form::Other;
+            --openParentheses_;
+            out.form = Form::Parenthesis;
+            out.level = level;
             return Next();
         }
         if (IsBuiltinCode(token)) return Call(token, out);
+        if (token >= tok::HostCallBase) return HostCall(out, false);
         return false;
     }
 
@@ -456,7 +573,16 @@ private:
             if (node.argumentCount == TranslatedNode::kMaxArguments || !Next()) return false;
             Operand argument;
             afterComma_ = node.argumentCount > 0;
-            if (!Relation(argument)) return false;
+            // The evaluator reads the first argument as a parenthesis of its
+            // own; a token put back there ends the argument unless no
+            // parenthesis is open around the call.
+            const bool first = node.argumentCount == 0;
+            const bool outermost = openParentheses_ == 0;
+            bool putBackHere = false;
+            if (first) ++openParentheses_;
+            if (!LevelValue(argument, false, &putBackHere)) return false;
+            if (first) --openParentheses_;
+            if (first && putBackHere && !outermost) return false;
             text[node.argumentCount] = Node(argument).text;
             node.arguments[static_cast<std::size_t>(node.argumentCount++)] = argument.node;
             if (e_.m_Reg.Token == tok::CloseParen) break;
@@ -467,6 +593,65 @@ private:
         out.kind = GivesText(code) ? tok::StringLiteral : tok::NumberLiteral;
         out.form = Form::Call;
         return Next();
+    }
+
+    // A host call as a statement of its own. A call of a function that
+    // gives nothing and takes no arguments is left to the evaluator, which
+    // reads the line end after it twice.
+    bool CallStatement() {
+        Operand call;
+        if (!HostCall(call, true) || tooDeep_) return false;
+        s_.root = call.node;
+        return true;
+    }
+
+    // A host-function call with its parentheses and the arguments the
+    // function takes; the function's token is current. Any other call is
+    // the evaluator's, which reports what is wrong with it. In an expression
+    // only a function that gives a value.
+    bool HostCall(Operand& out, bool statement) {
+        const TERP_SYMBOL_TAG* function = e_.FindFunction(e_.m_Reg.Token - tok::HostCallBase);
+        const Nested nested(*this);
+        if (!function || !nested.Allowed()) return false;
+        const int returnType = function->SymDims;
+        const int takes = function->SymExtra;
+        const bool givesValue = returnType == TxNumber || returnType == TxString;
+        const bool fits = givesValue || (statement && returnType == TxNone && takes > 0);
+        if (!fits || !Next() || e_.m_Reg.Token != tok::OpenParen || !Next()) return false;
+        TranslatedNode node;
+        node.op = TranslatedOp::HostCall;
+        node.code = function->SymCount;
+        node.returnType = returnType;
+        node.text = returnType == TxString;
+        while (e_.m_Reg.Token != tok::CloseParen) {
+            if (node.argumentCount == TranslatedNode::kMaxArguments || node.argumentCount == takes) return false;
+            Operand argument;
+            afterComma_ = node.argumentCount > 0;
+            // A token a parenthesis puts back in an argument the evaluator
+            // applies to the argument so far, which this reading leaves to it.
+            if (!Sum(argument) || putBack_) return false;
+            const auto i = static_cast<std::size_t>(node.argumentCount++);
+            node.arguments[i] = argument.node;
+            node.argumentForms[i] = ArgumentForm(argument);
+            if (e_.m_Reg.Token == tok::CloseParen) break;
+            if (e_.m_Reg.Token != tok::Comma || !Next() || e_.m_Reg.Token == tok::CloseParen) return false;
+        }
+        if (node.argumentCount < TLangEngine::MinimumArguments(*function)) return false;
+        node.clearsAfterArguments = node.argumentCount < takes;
+        s_.callsHost = true;
+        if (statement) s_.callEnd = e_.m_Reg.TextPos;
+        out.node = Add(std::move(node));
+        out.kind = returnType == TxString ? tok::StringLiteral : tok::NumberLiteral;
+        out.form = Form::Call;
+        return Next();
+    }
+
+    // A number argument's text: eighteen decimals where the evaluator ends
+    // the argument on a reference to a number (a variable, a cell), the
+    // general form otherwise.
+    HostArgument::Form ArgumentForm(const Operand& argument) {
+        if (Node(argument).text) return HostArgument::Form::Text;
+        return argument.kind == tok::SymbolRef ? HostArgument::Form::Fixed18 : HostArgument::Form::General;
     }
 
     static bool ArgumentsFit(BuiltinShape shape, int count, const bool* text) {
@@ -491,6 +676,9 @@ private:
     bool countOperators_ = true;
     bool inSubscript_ = false;
     bool afterComma_ = false;
+    bool directParenthesis_ = false;  // the next operand follows "+" or "-" at once
+    bool putBack_ = false;            // a parenthesis put the current token back
+    int openParentheses_ = 0;         // the evaluator's m_ExprDepth: parentheses and first arguments open
 };
 
 // --- Running ------------------------------------------------------------------
@@ -508,14 +696,14 @@ public:
     TranslatedRun(const TranslatedRun&) = delete;
     TranslatedRun& operator=(const TranslatedRun&) = delete;
 
-    // A failure that unwinds the run (an allocation) leaves the text position
-    // at the statement's end, so that it is reported on the statement's own
-    // line, as the evaluator reports it.
+    // A failure that unwinds the run (an allocation, or an exception of the
+    // host's) leaves the text position at the statement's end, so that it is
+    // reported on the statement's own line, as the evaluator reports it.
     bool Assignment() {
         try {
             return RunAssignment();
         } catch (...) {
-            PlaceAtEnd();
+            Unwound();
             throw;
         }
     }
@@ -524,7 +712,7 @@ public:
         try {
             return RunCondition();
         } catch (...) {
-            PlaceAtEnd();
+            Unwound();
             throw;
         }
     }
@@ -535,6 +723,7 @@ public:
 
 private:
     bool RunAssignment() {
+        if (!s_.target) return RunCall();
         TERP_SYMBOL_TAG& target = *s_.target;
         // The target is read first, as the evaluator resolves it.
         // A step owed after the target comes before anything else is read;
@@ -551,7 +740,8 @@ private:
         if (s_.appendsToTarget) return AppendToTarget(target, root);
         if (root.text) return AssignText(target, root);
         const long double result = root.evaluate(root, *this);
-        if (failed_ || !Storable(result)) return false;
+        if (!failed_ && !Storable(result)) FailWith(result, *this);
+        if (failed_) return FailedRun();
 
         // Nothing can fail from here on.
         CommitSelections(target);
@@ -570,7 +760,7 @@ private:
     bool RunCondition() {
         TranslatedNode& root = NodeAt(s_.root);
         const long double result = root.evaluate(root, *this);
-        if (failed_) return false;
+        if (failed_) return FailedRun();
         CommitCells();
         e_.m_Reg.NumValue = result;
         SetTextRegister();
@@ -578,6 +768,61 @@ private:
         e_.m_Reg.CommitKind(s_.valueKind);
         Finish();
         return true;
+    }
+
+    // A host call as a statement. The evaluator dispatches what the call
+    // leaves (its ")", or its value) as a statement of its own before it
+    // reads the line end: that dispatch notes the line and steps as it does.
+    bool RunCall() {
+        TranslatedNode& root = NodeAt(s_.root);
+        if (root.text)
+            root.evaluateText(root, *this);
+        else
+            root.evaluate(root, *this);
+        if (failed_) return FailedRun();
+        CommitCells();
+        if (s_.lastNumberSource != Source::Unchanged) e_.m_Reg.NumValue = LastNumber();
+        SetTextRegister();
+        if (s_.lastSymbol) e_.m_Reg.CurrentSymbol = s_.lastSymbol;
+        const int left = root.returnType == TxNone     ? tok::CloseParen
+                         : root.returnType == TxNumber ? tok::NumberLiteral
+                                                       : tok::StringLiteral;
+        e_.m_Reg.CommitKind(left);
+        e_.m_Reg.Token = left;
+        e_.m_Reg.TextPos = s_.callEnd;
+        e_.StepLine();
+        Finish();
+        return true;
+    }
+
+    // A run that failed before it called the host has changed nothing and
+    // leaves the statement to the evaluator. Once the host was called the
+    // statement has run: a host that stopped the run ends it there, and an
+    // error after the call is reported as the evaluator reports it. Either
+    // way the cells read (all before the first call) and the target cell
+    // stay selected as reading them selected them.
+    bool FailedRun(bool outOfMemory = false) {
+        if (!called_) return false;
+        KeepWhatWasRead();
+        PlaceAtEnd();
+        e_.m_CurrentLine = s_.line;
+        if (e_.m_StopRequested) return true;
+        if (outOfMemory)
+            e_.ReportError(std::string(msg::OutOfMemory));
+        else
+            e_.CheckNumberResult(failedValue_);
+        return true;
+    }
+
+    void KeepWhatWasRead() {
+        CommitCells();
+        if (s_.targetCell >= 0)
+            e_.SelectCellAsRead(*s_.target, s_.targetSelection.subscripts.data(), s_.targetSelection.cell);
+    }
+
+    void Unwound() {
+        if (called_) KeepWhatWasRead();
+        PlaceAtEnd();
     }
 
     using Source = TranslatedStatement::Source;
@@ -591,11 +836,11 @@ private:
 
     bool AssignText(TERP_SYMBOL_TAG& target, TranslatedNode& root) {
         const std::string* result = root.evaluateText(root, *this);
-        if (failed_) return false;
+        if (failed_) return FailedRun();
         const bool isCell = s_.targetCell >= 0;
         const std::size_t cell = static_cast<std::size_t>(s_.targetSelection.cell);
         const std::size_t heldSize = isCell ? target.SymCells[cell].Text.size() : target.SymText.size();
-        if (result->size() > heldSize && !e_.m_Memory.Fits(result->size() - heldSize)) return false;
+        if (result->size() > heldSize && !e_.m_Memory.Fits(result->size() - heldSize)) return FailedRun(true);
         const long double number = s_.lastNumberSource == Source::Unchanged ? e_.m_Reg.NumValue : LastNumber();
 
         // Nothing can fail from here on.
@@ -694,6 +939,7 @@ private:
     // 0, or the value of the node that set it last.
     long double LastNumber() const {
         if (s_.lastNumberSource == Source::Cleared) return 0;
+        if (s_.callsHost) return recorded_;
         const TranslatedNode* node = s_.lastNumber;
         switch (node->op) {
         case TranslatedOp::Number: return node->number;
@@ -713,10 +959,12 @@ private:
         }
     }
 
-    static const std::string& LastText(const TranslatedNode& node) {
+    // A host may change a variable after the run read it: a statement that
+    // calls the host keeps the variable's text as it read it.
+    const std::string& LastText(const TranslatedNode& node) const {
         switch (node.op) {
         case TranslatedOp::Text: return node.literal;
-        case TranslatedOp::TextVariable: return node.symbol->SymText;
+        case TranslatedOp::TextVariable: return s_.callsHost ? node.value : node.symbol->SymText;
         case TranslatedOp::TextCell: return node.symbol->SymCells[static_cast<std::size_t>(node.selection->cell)].Text.str();
         default: return node.value;
         }
@@ -727,6 +975,13 @@ private:
     [[gnu::cold]] static long double Fail(TranslatedRun& run) {
         run.failed_ = true;
         return 0;
+    }
+
+    // A number no variable can hold: the value is kept for the error the
+    // evaluator reports once the host was called.
+    [[gnu::cold]] static long double FailWith(long double value, TranslatedRun& run) {
+        run.failedValue_ = value;
+        return Fail(run);
     }
 
     [[gnu::cold]] static const std::string* FailText(TranslatedRun& run) {
@@ -764,7 +1019,7 @@ private:
             return Whole<Op>(left, right, run);
         } else {
             const long double out = Apply<Op>(left, right);
-            return Storable(out) ? out : Fail(run);
+            return Storable(out) ? out : FailWith(out, run);
         }
     }
 
@@ -847,21 +1102,22 @@ private:
         else if constexpr (R == Relation::Equal)
             return order == 0;
         else if constexpr (R == Relation::GreaterEqual)
-            return order >= 0;
+            return order == 1 || order == 0;
         else if constexpr (R == Relation::LessEqual)
-            return order <= 0;
+            return order == -1 || order == 0;
         else
             return order != 0;
     }
 
-    // Numbers compare as doubles.
+    // Numbers compare as doubles; "not a number", which only a host gives,
+    // is unordered (2): only "<>" holds.
     template <Relation R>
     struct CompareOf {
         template <Place L, Place Right>
         static long double Run(const TranslatedNode& node, TranslatedRun& run) {
             const double left = static_cast<double>(Operand<L>(*node.operands[0], run));
             const double right = static_cast<double>(Operand<Right>(*node.operands[1], run));
-            return Holds<R>(left < right ? -1 : left > right ? 1 : 0) ? 1 : 0;
+            return Holds<R>(left < right ? -1 : left > right ? 1 : left == right ? 0 : 2) ? 1 : 0;
         }
 
         static long double Texts(const TranslatedNode& node, TranslatedRun& run) {
@@ -903,7 +1159,8 @@ private:
     // A variable's value, the most common subscript, is read in place as the
     // double it is.
     static std::int32_t Subscript(const TranslatedNode& subscript, std::int32_t highest, TranslatedRun& run) {
-        if (subscript.op == TranslatedOp::NumberVariable) return SubscriptIndex(subscript.symbol->SymValue, highest);
+        if (subscript.op == TranslatedOp::NumberVariable && !subscript.throughHandler)
+            return SubscriptIndex(subscript.symbol->SymValue, highest);
         return SubscriptIndex(Number(subscript, run), highest);
     }
 
@@ -1126,9 +1383,55 @@ private:
         }
     }
 
+    // --- Host calls -------------------------------------------------------
+
+    // The arguments are read in order, each into the host's argument at this
+    // nesting of calls (a number as it is, a text as a copy, which the host
+    // may change in its variable meanwhile), and the host is called unless
+    // the run has failed. False when the call was not made or the host
+    // stopped the run in it.
+    bool CallHost(const TranslatedNode& node) {
+        if (failed_) return false;
+        const TLangEngine::NestingLevel level(e_.hostCallDepth_);
+        std::vector<HostArgument>& arguments = e_.HostArgumentsHere();
+        arguments.resize(static_cast<std::size_t>(node.argumentCount));
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            TranslatedNode& argument = *node.operands[i];
+            if (argument.text)
+                arguments[i].SetText(*Text(argument, *this));
+            else
+                arguments[i].SetNumber(Number(argument, *this), node.argumentForms[i]);
+        }
+        if (failed_) return false;
+        e_.m_CurrentLine = s_.line;
+        called_ = true;
+        e_.CallHost(node.code, arguments);
+        if (!e_.m_StopRequested) return true;
+        failed_ = true;
+        return false;
+    }
+
+    static long double HostNumber(const TranslatedNode& node, TranslatedRun& run) {
+        return run.CallHost(node) ? run.e_.m_UserNReturn : 0;
+    }
+
+    static const std::string* HostText(TranslatedNode& node, TranslatedRun& run) {
+        if (!run.CallHost(node)) return &kEmpty;
+        node.value = run.e_.m_UserSReturn;
+        return &node.value;
+    }
+
+    // A variable whose text the registers end with, in a statement that
+    // calls the host: the text is kept as the run read it.
+    static const std::string* KeptTextVariable(TranslatedNode& node, TranslatedRun&) {
+        node.value = node.symbol->SymText;
+        return &node.value;
+    }
+
     // --- Binding ----------------------------------------------------------
 
     static Place PlaceOf(const TranslatedNode& node) {
+        if (node.throughHandler) return Place::Node;
         switch (node.op) {
         case TranslatedOp::Number: return Place::Constant;
         case TranslatedOp::NumberVariable: return Place::Variable;
@@ -1256,6 +1559,7 @@ private:
         case TranslatedOp::And: return WithPlaces<LogicalOf<true>>(node);
         case TranslatedOp::Or: return WithPlaces<LogicalOf<false>>(node);
         case TranslatedOp::Builtin: return BuiltinHandlerOf(node);
+        case TranslatedOp::HostCall: return &HostNumber;
         default: return nullptr;
         }
     }
@@ -1267,6 +1571,7 @@ private:
         case TranslatedOp::TextCell: return &TextCell;
         case TranslatedOp::Join: return &Join;
         case TranslatedOp::Builtin: return &TextBuiltin;
+        case TranslatedOp::HostCall: return &HostText;
         default: return nullptr;
         }
     }
@@ -1284,7 +1589,7 @@ private:
 
     static void TraceOperands(const TranslatedNode& node, LastValues& last) {
         const bool cell = node.op == TranslatedOp::NumberCell || node.op == TranslatedOp::TextCell;
-        const bool call = node.op == TranslatedOp::Builtin;
+        const bool call = node.op == TranslatedOp::Builtin || node.op == TranslatedOp::HostCall;
         for (std::size_t i = 0; i < static_cast<std::size_t>(node.argumentCount); ++i) {
             if (cell || call) {
                 last.numberSource = Source::Cleared;
@@ -1296,10 +1601,14 @@ private:
             }
             Trace(*node.operands[i], last);
         }
+        if (node.clearsAfterArguments) last = {Source::Cleared, nullptr, Source::Cleared, nullptr};
     }
 
     static void Trace(const TranslatedNode& node, LastValues& last) {
         TraceOperands(node, last);
+        // A host function that gives nothing leaves the registers as its
+        // arguments left them.
+        if (node.op == TranslatedOp::HostCall && node.returnType == TxNone) return;
         if (node.text) {
             last.textSource = Source::Node;
             last.text = &node;
@@ -1321,10 +1630,50 @@ private:
         switch (node.op) {
         case TranslatedOp::Number: case TranslatedOp::NumberVariable: case TranslatedOp::Negate:
         case TranslatedOp::Not: case TranslatedOp::Compare: case TranslatedOp::And: case TranslatedOp::Or:
+        case TranslatedOp::HostCall:
             return true;
         default:
             return false;
         }
+    }
+
+    // What may be evaluated after a host call: nodes that never fail, and
+    // arithmetic, whose failure (a number no variable holds) the run reports
+    // as the evaluator does, since the statement cannot be read again once
+    // the host was called.
+    static bool FitsAfterHostCall(const TranslatedNode& node) {
+        switch (node.op) {
+        case TranslatedOp::Text: case TranslatedOp::TextVariable: case TranslatedOp::Add:
+        case TranslatedOp::Subtract: case TranslatedOp::Multiply: case TranslatedOp::Divide: case TranslatedOp::Power:
+            return true;
+        default:
+            return NeverFails(node);
+        }
+    }
+
+    static bool CallsHost(const TranslatedNode& node) {
+        if (node.op == TranslatedOp::HostCall) return true;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(node.argumentCount); ++i)
+            if (CallsHost(*node.operands[i])) return true;
+        return false;
+    }
+
+    // The shapes a statement that calls the host takes: after the first call
+    // only what FitsAfterHostCall allows (so no cell is read after it), no
+    // text cell (whose text the host may change while the run holds it), and
+    // no variable's text held by an operator while a later operand calls the
+    // host. A call's own arguments are copied as they are read.
+    static bool HostCallsFit(const TranslatedNode& node, bool& called) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(node.argumentCount); ++i) {
+            const TranslatedNode& operand = *node.operands[i];
+            if (!HostCallsFit(operand, called)) return false;
+            if (operand.op != TranslatedOp::TextVariable || node.op == TranslatedOp::HostCall) continue;
+            for (std::size_t j = i + 1; j < static_cast<std::size_t>(node.argumentCount); ++j)
+                if (CallsHost(*node.operands[j])) return false;
+        }
+        if (node.op == TranslatedOp::TextCell || (called && !FitsAfterHostCall(node))) return false;
+        called = called || node.op == TranslatedOp::HostCall;
+        return true;
     }
 
     // `read`: a node evaluated before has read input.
@@ -1348,6 +1697,8 @@ private:
     TLangEngine& e_;
     TranslatedStatement& s_;
     bool failed_ = false;
+    bool called_ = false;  // the host was called
+    long double failedValue_ = 0;
     long double recorded_ = 0;  // the value of the node s_.lastNumber names, when it is no rereadable one
 };
 
@@ -1372,7 +1723,10 @@ bool TranslatedRun::Bind(TranslatedStatement& s) {
     TranslatedNode& root = s.nodes[static_cast<std::size_t>(s.root)];
     bool read = false;
     if (!NothingFailsAfterInput(root, read)) return false;
-    s.appendsToTarget = s.kind == TranslatedStatement::Kind::Assignment && s.targetCell < 0 &&
+    bool called = false;
+    if (s.callsHost && !HostCallsFit(root, called)) return false;
+    for (TranslatedNode& node : s.nodes) node.throughHandler = s.callsHost;
+    s.appendsToTarget = !s.callsHost && s.kind == TranslatedStatement::Kind::Assignment && s.targetCell < 0 &&
                         root.op == TranslatedOp::Join && root.operands[0]->op == TranslatedOp::TextVariable &&
                         root.operands[0]->symbol == s.target;
     Trace(root, last);
@@ -1387,11 +1741,16 @@ bool TranslatedRun::Bind(TranslatedStatement& s) {
             node.evaluate = NumberHandlerOf(node);
         if (!node.evaluate && !node.evaluateText) return false;
     }
-    if (root.text && last.numberSource == Source::Node && !Rereadable(*last.number)) {
+    // Once the host was called, nothing the run read before may be read
+    // again: the values the registers end with are kept as read.
+    const bool givesNoNumber = root.text || (s.kind == TranslatedStatement::Kind::Assignment && !s.target);
+    if (last.numberSource == Source::Node && (s.callsHost || (givesNoNumber && !Rereadable(*last.number)))) {
         TranslatedNode& recorded = s.nodes[static_cast<std::size_t>(last.number - s.nodes.data())];
         recorded.recordedEvaluate = recorded.evaluate;
         recorded.evaluate = &Recorded;
     }
+    if (s.callsHost && last.textSource == Source::Node && last.text->op == TranslatedOp::TextVariable)
+        s.nodes[static_cast<std::size_t>(last.text - s.nodes.data())].evaluateText = &KeptTextVariable;
     return true;
 }
 
@@ -1433,8 +1792,10 @@ bool TLangEngine::TranslateStatement(int position, TranslatedStatement& statemen
     m_Reg.TextPos = position;
     m_Reg.Token = tok::EndOfLine;
     LineTranslator translator(*this, statement);
-    bool translated = statement.kind == TranslatedStatement::Kind::Assignment ? translator.Assignment()
-                                                                               : translator.Condition(statement.endToken, afterComma);
+    bool translated = statement.kind == TranslatedStatement::Kind::Assignment
+                          ? translator.Assignment()
+                          : translator.Condition(statement.endToken, afterComma,
+                                                 statement.kind == TranslatedStatement::Kind::Condition);
     translated = translated && !m_StopRequested && m_Reg.Token == statement.endToken && TranslatedRun::Bind(statement);
     statement.end = m_Reg.TextPos;
     statement.endTokenStart = m_Reg.TokenStart;
@@ -1462,12 +1823,22 @@ bool TLangEngine::RunTranslatedCondition(int position, int endToken) {
     return statement && TranslatedRun(*this, *statement).Condition();
 }
 
+bool TLangEngine::RunTranslatedBound(double& value) {
+    TranslatedStatement* statement =
+        TranslatedAt(m_Reg.TextPos, TranslatedStatement::Kind::Bound, tok::EndOfLine);
+    if (!statement || !TranslatedRun(*this, *statement).Condition()) return false;
+    value = static_cast<double>(m_Reg.NumValue);
+    return true;
+}
+
 bool TLangEngine::RunTranslatedCaseItem() {
     // The item starts at the token just fetched. An AND or OR outside
     // parentheses joins two items, which the CASE tests one by one.
     TranslatedStatement* item =
         TranslatedAt(m_Reg.TokenStart, TranslatedStatement::Kind::Condition, tok::EndOfLine);
-    if (!item) return false;
+    // A CASE item is read again by the searches that pass over it: one that
+    // calls the host is the evaluator's.
+    if (!item || item->callsHost) return false;
     const TranslatedOp root = item->nodes[static_cast<std::size_t>(item->root)].op;
     return root != TranslatedOp::And && root != TranslatedOp::Or && TranslatedRun(*this, *item).Condition();
 }

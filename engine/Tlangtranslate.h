@@ -6,6 +6,7 @@
 // them; a statement the translation does not cover is read by the evaluator.
 #pragma once
 
+#include "Tlanghostdata.h"
 #include "Tlangmaths.h"
 #include "Tlangsymbols.h"
 
@@ -37,6 +38,7 @@ enum class TranslatedOp : std::uint8_t {
     And,
     Or,
     Builtin,         // a built-in function; `code` is its token. Only FGETC has a side effect: it reads a byte
+    HostCall,        // a host function; `code` is its ordinal, the arguments are its arguments
 };
 
 class TranslatedRun;
@@ -68,6 +70,16 @@ struct TranslatedNode {
     std::string literal;
     TERP_SYMBOL_TAG* symbol = nullptr;
     int cellSlot = -1;  // a cell: where its selection is kept until the statement completes
+    // A host call: what the function gives (TxNone, TxNumber, TxString),
+    // how each number argument's text is written, and whether the registers
+    // are cleared once more after the last argument, as for a function
+    // given fewer arguments than it takes.
+    int returnType = 0;
+    std::array<HostArgument::Form, kMaxArguments> argumentForms{};
+    bool clearsAfterArguments = false;
+    // In a statement that calls the host, every operand is read through its
+    // handler, so that the value the registers end with is kept as it was read.
+    bool throughHandler = false;
     // The text a join or a built-in made, its buffer kept for the next run;
     // an assignment's target takes it over and leaves its old text here.
     std::string value;
@@ -82,7 +94,9 @@ struct CellSelection {
 };
 
 struct TranslatedStatement {
-    enum class Kind : std::uint8_t { Assignment, Condition };
+    // Bound: a FOR loop's limit or step that closes its line, which the
+    // evaluator ends at AND or OR outside a parenthesis.
+    enum class Kind : std::uint8_t { Assignment, Condition, Bound };
     // Where the registers' last values come from: the register keeps what
     // it held, is cleared, or holds the value of a node.
     enum class Source : std::uint8_t { Unchanged, Cleared, Node };
@@ -101,6 +115,11 @@ struct TranslatedStatement {
     TERP_SYMBOL_TAG* target = nullptr;
     std::int32_t targetCell = -1;
     bool targetReadsCells = false;  // the target cell's subscripts read cells
+    // A statement that calls the host (no target: a call of a function that
+    // gives nothing, as a statement of its own). The host may stop the run
+    // or change variables while it runs, so the run keeps what it read.
+    bool callsHost = false;
+    int callEnd = 0;  // a call statement: the text position after its ")"
     // `V = V + ...`: the join's left operand is the target variable, to
     // which the run appends the right operand in place.
     bool appendsToTarget = false;

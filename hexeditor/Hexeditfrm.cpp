@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -93,6 +94,9 @@ TFrmHexEdit::TFrmHexEdit(QWidget* owner, std::int32_t channel, TFileIO& io)
     SearchPages = new TSearchPages(*this, tabSearch, tabResults, Views->NavigationLayout());
     SearchPages->Session().LoadDefaults(GlobalSearchDefaults());
     SearchPages->StepsFollow = &ViewsFollowAScript;
+    viewTimer_ = new QTimer(this);
+    viewTimer_->setSingleShot(true);
+    connect(viewTimer_, &QTimer::timeout, this, &TFrmHexEdit::ShowPendingView);
     SearchPages->OnHitEntered = [this] { Views->EditValueAtPosition(PatternWidth(SearchInfo.SearchType)); };
     // The status line is there from the start, so its first message moves nothing.
     statusBar()->setSizeGripEnabled(true);
@@ -277,19 +281,25 @@ void TFrmHexEdit::RefreshView() {
 
 void TFrmHexEdit::ShowView() {
     viewPending_ = false;
+    viewTimer_->stop();
+    viewShown_.start();
     setWindowTitle(platform::PathToQString(ChannelCaption(channel_, DataPath(), FileSize())));
     ShowModified();
     Views->UpdateDisplay(false);
 }
 
-// A script moves and writes far faster than a screen shows: the views are
-// filled from the event loop, once for all the calls made before it turns.
+// A script moves and writes far faster than a screen shows or a user reads:
+// the views are filled from the event loop, once for all the calls made
+// meanwhile, and at most once a ViewInterval, since a refresh of all the
+// boxes costs a paint of the whole window.
 void TFrmHexEdit::ShowViewLater() {
     if (std::exchange(viewPending_, true)) return;
-    QMetaObject::invokeMethod(this, &TFrmHexEdit::ShowPendingView, Qt::QueuedConnection);
+    const qint64 since = viewShown_.isValid() ? viewShown_.elapsed() : ViewInterval;
+    viewTimer_->start(static_cast<int>(std::clamp<qint64>(ViewInterval - since, 0, ViewInterval)));
 }
 
 void TFrmHexEdit::ShowPendingView() {
+    FlushWrites();
     if (viewPending_) ShowView();
     SearchPages->ShowPendingStep();
 }
@@ -376,18 +386,38 @@ void TFrmHexEdit::closeEvent(QCloseEvent* event) {
 }
 
 std::size_t TFrmHexEdit::ReadBytes(std::int32_t position, std::uint8_t* buffer, std::size_t count) {
-    return readAhead_.Read(position, buffer, count, readCopy_);
+    const std::size_t read = readAhead_.Read(position, buffer, count, readCopy_);
+    ForgetLostWrites();
+    return read;
 }
 
+// While a script runs, the working copy keeps the writes in memory and the
+// read-ahead block shows them; they reach the file when the views follow
+// (ShowPendingView), or before anything else uses the file.
 std::size_t TFrmHexEdit::WriteBytes(std::int32_t position, const std::uint8_t* bytes, std::size_t count) {
     if (Scanning()) return 0;
-    const std::size_t written = copy_.Write(position, bytes, count);
+    const bool script = ViewsFollowAScript();
+    const std::size_t written = script ? copy_.WriteKept(position, bytes, count) : copy_.Write(position, bytes, count);
     readAhead_.Wrote(position, bytes, count, written);
-    if (ViewsFollowAScript())
+    ForgetLostWrites();
+    if (script)
         ShowViewLater();
     else
         ShowModified();
     return written;
+}
+
+void TFrmHexEdit::FlushWrites() {
+    copy_.FlushWrites();
+    if (ForgetLostWrites()) Views->Update();
+}
+
+// Kept writes that did not reach the file are gone from it: the block
+// that still shows them is read anew.
+bool TFrmHexEdit::ForgetLostWrites() {
+    if (!copy_.TakeLostWrites()) return false;
+    readAhead_.Forget();
+    return true;
 }
 
 void TFrmHexEdit::WriteCurrentBytes() { WriteBytes(position_, Conversions.Raw.data(), Conversions.Raw.size()); }
@@ -483,8 +513,15 @@ bool TFrmHexEdit::ResizeFile(std::int32_t size) {
     return done;
 }
 
+// Through the read-ahead like every other read, cut at the working copy's
+// block size and at the end of the file.
 std::string TFrmHexEdit::ReadString(std::int32_t count) {
-    LastString = copy_.ReadString(position_, count);
+    const std::int64_t left = std::max<std::int64_t>(0, std::int64_t{FileSize()} - position_);
+    std::string text(static_cast<std::size_t>(std::min<std::int64_t>(std::clamp(count, 0, TWorkingCopy::BlockSize), left)),
+                     '\0');
+    text.resize(ReadBytes(position_, reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+    text.resize(std::min(text.size(), text.find('\0')));
+    LastString = std::move(text);
     return LastString;
 }
 

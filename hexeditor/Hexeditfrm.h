@@ -12,6 +12,7 @@
 #include "Valueviews.h"
 #include "Workingcopy.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <cstdint>
@@ -24,11 +25,14 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class TSearchPages;
 
-class TFrmHexEdit : public QMainWindow, public TChannelWindow, public TValueViewsHost, public TSearchHost {
+// Final: the script functions call it at every step, and calls through a
+// final class need no virtual dispatch.
+class TFrmHexEdit final : public QMainWindow, public TChannelWindow, public TValueViewsHost, public TSearchHost {
     Q_OBJECT
 
 public:
@@ -79,8 +83,11 @@ public:
     // modified indicator and the views: at once, or while a script runs once
     // before the window is next painted.
     void RefreshView();
-    // The widgets a running script left behind show the window's state now.
+    // The widgets a running script left behind show the window's state now,
+    // and the writes it made are in the working copy's file.
     void ShowPendingView();
+    // The writes kept while a script runs go to the working copy's file.
+    void FlushWrites();
     void SetLocked(bool locked);
     // The first element of a view of the bytes loaded at the last refresh, by
     // script type code: 1 BYTE, 2 SHORT, 3 LONG, 5 FLOAT, 6 DOUBLE, 7 USHORT,
@@ -208,6 +215,7 @@ private:
     bool SaveOverDisk(const std::string& name);
     void FocusAfterActivation();
     std::int32_t ClampedPosition(std::int32_t position) const;
+    bool ForgetLostWrites();
 
     TWorkingCopy copy_;
     // Reads go through it; every change of the copy other than WriteBytes forgets it.
@@ -219,8 +227,12 @@ private:
     bool opened_ = false;
     bool locked_ = true;
     bool closing_ = false;
-    // The widgets lag behind the data until ShowPendingView.
+    // The widgets lag behind the data until ShowPendingView, which the
+    // timer calls while a script runs.
     bool viewPending_ = false;
+    static constexpr qint64 ViewInterval = 50;  // ms
+    QTimer* viewTimer_;
+    QElapsedTimer viewShown_;
     std::function<void()> afterScan_;
     // Activation moves the focus to box A unless a click into the window comes first.
     bool activationFocusPending_ = false;

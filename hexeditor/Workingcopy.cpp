@@ -210,7 +210,7 @@ bool CreateZeroFile(const std::string& path, std::int32_t size, TFileIO& io) {
 TWorkingCopy::TWorkingCopy(std::string rebuildFolder, TFileIO& io)
     : rebuildFolder_(platform::IncludeTrailingPathDelimiter(rebuildFolder)),
       io_(io),
-      buffer_(std::make_unique<char[]>(BlockSize + 1)) {}
+      buffer_(std::make_unique<char[]>(BlockSize)) {}
 
 TWorkingCopy::~TWorkingCopy() { Close(); }
 
@@ -261,6 +261,7 @@ bool TWorkingCopy::Open(const std::string& dataPath) {
 
 bool TWorkingCopy::Reopen() {
     if (!stream_) return false;
+    kept_.clear();  // the data file's bytes come over them
     struct stat info {};
     const int source = OpenDataFile(info);
     ReadTimes();
@@ -325,6 +326,7 @@ bool TWorkingCopy::Recover(const TLeftWorkingCopy& left) {
 }
 
 void TWorkingCopy::Close() {
+    kept_.clear();
     if (stream_) {
         io_.Close(stream_);
         stream_ = nullptr;
@@ -367,6 +369,7 @@ bool TWorkingCopy::ChangedOnDisk(const std::string& target) const {
 }
 
 std::size_t TWorkingCopy::Read(std::int32_t position, void* buffer, std::size_t count) {
+    FlushWrites();
     if (!stream_ || position < 0 || position >= fileSize_) return 0;
     count = std::min<std::size_t>(count, static_cast<std::size_t>(fileSize_ - position));
     return ReadAt(position, buffer, count);
@@ -383,6 +386,7 @@ std::size_t TWorkingCopy::ReadAt(std::int64_t position, void* buffer, std::size_
 }
 
 std::size_t TWorkingCopy::Write(std::int32_t position, const void* data, std::size_t count) {
+    FlushWrites();
     if (!stream_ || position < 0) return 0;
     MarkModified();
     if (position >= fileSize_) return 0;
@@ -390,11 +394,37 @@ std::size_t TWorkingCopy::Write(std::int32_t position, const void* data, std::si
     return io_.WriteAt(::fileno(stream_), data, count, position);
 }
 
-std::string TWorkingCopy::ReadString(std::int32_t position, std::int32_t count) {
-    const std::size_t wanted = static_cast<std::size_t>(std::clamp(count, 0, BlockSize));
-    const std::size_t got = Read(position, buffer_.get(), wanted);
-    const std::string_view text(buffer_.get(), got);
-    return std::string(text.substr(0, text.find('\0')));
+bool TWorkingCopy::JoinsKept(std::int64_t position, std::size_t count) const {
+    const std::int64_t end = keptStart_ + static_cast<std::int64_t>(kept_.size());
+    const std::int64_t last = position + static_cast<std::int64_t>(count);
+    return position <= end && last >= keptStart_ &&
+           static_cast<std::size_t>(std::max(end, last) - std::min(keptStart_, position)) <= MaxKept;
+}
+
+std::size_t TWorkingCopy::WriteKept(std::int32_t position, const void* data, std::size_t count) {
+    if (!stream_ || position < 0) return 0;
+    MarkModified();
+    if (position >= fileSize_ || count == 0) return 0;
+    count = std::min<std::size_t>(count, static_cast<std::size_t>(fileSize_ - position));
+    if (!kept_.empty() && !JoinsKept(position, count) && !FlushWrites()) return 0;
+    if (kept_.empty()) keptStart_ = position;
+    if (position < keptStart_) {
+        kept_.insert(kept_.begin(), static_cast<std::size_t>(keptStart_ - position), 0);
+        keptStart_ = position;
+    }
+    const auto offset = static_cast<std::size_t>(position - keptStart_);
+    if (offset + count > kept_.size()) kept_.resize(offset + count);
+    std::memcpy(kept_.data() + offset, data, count);
+    return count;
+}
+
+bool TWorkingCopy::FlushWrites() {
+    if (kept_.empty()) return true;
+    const std::size_t written = io_.WriteAt(::fileno(stream_), kept_.data(), kept_.size(), keptStart_);
+    const bool whole = written == kept_.size();
+    kept_.clear();
+    keptLost_ = keptLost_ || !whole;
+    return whole;
 }
 
 bool TWorkingCopy::InsertBytes(std::int32_t position, std::int32_t count) {
@@ -421,6 +451,7 @@ bool TWorkingCopy::SetFileSize(std::int32_t size) {
 // session killed halfway leaves a copy the next start knows to delete; the
 // copy it was made from stays named until the new one stands.
 bool TWorkingCopy::Rebuild(std::initializer_list<TPiece> pieces) {
+    if (!FlushWrites()) return false;
     std::string path;
     const int fd = platform::CreateLockedTempFile(rebuildFolder_, "Qrm", path);
     if (fd < 0) return false;
@@ -475,7 +506,8 @@ bool TWorkingCopy::Save(const std::string& target) {
         options.lastAccess = &lastAccessTime_;
         options.lastWrite = &lastWriteTime_;
     }
-    if (!io_.Flush(stream_) || !platform::ReplaceFileWithCopy(name, workPath_, options)) return false;
+    if (!FlushWrites() || !io_.Flush(stream_) || !platform::ReplaceFileWithCopy(name, workPath_, options))
+        return false;
     dataPath_ = name;
     dataState_ = TDiskState::OfPath(dataPath_);
     ForgetChanges();

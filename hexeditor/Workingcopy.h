@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Every write, flush and close of a working copy or of a new file passes
@@ -117,8 +118,20 @@ public:
     // Writes at `position`, cut at the end of the file (the file never
     // grows); marks the copy modified. The number of bytes written.
     std::size_t Write(std::int32_t position, const void* data, std::size_t count);
-    // `count` bytes at `position` (at most one block), cut at the first zero byte and at the end of the file.
-    std::string ReadString(std::int32_t position, std::int32_t count);
+    // The same write kept in memory, joined with the kept writes it touches
+    // or overlaps, and written with them by FlushWrites or before anything
+    // else uses the file (every read, write, rebuild and save), so a script
+    // writing byte by byte costs no system call per byte. The number of
+    // bytes taken: 0 when the kept writes it does not join could not all be
+    // written first.
+    std::size_t WriteKept(std::int32_t position, const void* data, std::size_t count);
+    // Writes the kept writes to the file; false when not all of them reached
+    // it. Nothing is kept afterwards either way.
+    bool FlushWrites();
+    // Whether kept writes failed to reach the file since the last ask, at a
+    // FlushWrites or at the flush before another use of the file: whoever
+    // mirrors the writes then reads the file anew.
+    bool TakeLostWrites() { return std::exchange(keptLost_, false); }
 
     // The rebuilds. Each leaves the copy exactly as it was and returns false
     // when the count is refused, the new file cannot be made, or any read or
@@ -164,6 +177,7 @@ private:
     bool Rebuild(std::initializer_list<TPiece> pieces);
     bool CopyPiece(const TPiece& piece, std::FILE* target);
     std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) const;
+    bool JoinsKept(std::int64_t position, std::size_t count) const;
     int OpenDataFile(struct stat& info) const;
     bool FillFrom(int source, const struct stat& info);
     std::string NameFileText() const;
@@ -173,7 +187,7 @@ private:
 
     std::string rebuildFolder_;
     TFileIO& io_;
-    std::unique_ptr<char[]> buffer_;  // one block and a terminating zero
+    std::unique_ptr<char[]> buffer_;  // one block
     std::FILE* stream_ = nullptr;
     std::string workPath_;
     std::string dataPath_;
@@ -186,4 +200,9 @@ private:
     platform::FILETIME lastAccessTime_;
     platform::FILETIME lastWriteTime_;
     std::vector<std::string> notKept_;
+    // The kept writes: one run of bytes from keptStart_, at most MaxKept long.
+    static constexpr std::size_t MaxKept = 65536;
+    std::int64_t keptStart_ = 0;
+    std::vector<std::uint8_t> kept_;
+    bool keptLost_ = false;
 };

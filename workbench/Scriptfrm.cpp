@@ -349,7 +349,8 @@ void TFrmScript::RunShowingItsState(const std::function<void()>& run) {
     BtnRun->setEnabled(false);
     run();
     BtnRun->setEnabled(true);
-    if (runMessage_ == RunningText) ShowRunMessage(QString());
+    // A run stopped while paused ends with the pause still on the status line.
+    if (runMessage_ == RunningText || runMessage_ == PausedText) ShowRunMessage(QString());
 }
 
 void TFrmScript::ShowRunMessage(const QString& text) {

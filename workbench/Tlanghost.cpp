@@ -1,6 +1,7 @@
 #include "Tlanghost.h"
 
 #include "Pevox10_TLB.h"
+#include "TLangRunSink.h"
 #include "Qormapplication.h"
 
 #include "platform/ComConnection.h"
@@ -55,20 +56,10 @@ std::string Text(const EventSink::Args& args, platform::UINT index) {
 // The sink for the events the script window handles; the others are ignored.
 // It offers the control's run events as direct calls, so a step, a host
 // function and a printed line reach the window without variants.
-class TEventSink final : public EventSink, public pevox::ITLangRunEvents {
+class TEventSink final : public pevox::TLangRunSink<> {
 public:
     explicit TEventSink(std::shared_ptr<TEventTarget> target)
-        : EventSink(pevox::DIID_ITLangEvents), target_(std::move(target)) {}
-
-    HRESULT QueryInterface(platform::REFIID riid, void** object) override {
-        if (!object) return platform::E_POINTER;
-        if (riid != pevox::IID_ITLangRunEvents) return EventSink::QueryInterface(riid, object);
-        *object = static_cast<pevox::ITLangRunEvents*>(this);
-        AddRef();
-        return platform::S_OK;
-    }
-    platform::ULONG AddRef() override { return EventSink::AddRef(); }
-    platform::ULONG Release() override { return EventSink::Release(); }
+        : TLangRunSink(pevox::DIID_ITLangEvents), target_(std::move(target)) {}
 
     void OnStep(std::int32_t lineNo) override {
         if (target_->Events) target_->Events->TLang1Step(lineNo);

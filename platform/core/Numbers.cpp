@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 #include <system_error>
 
@@ -61,6 +63,29 @@ NumberSpan ScanLeadingNumber(std::string_view text) {
     return {start, i};
 }
 
+// A whole number with at most as many digits as the float holds exactly,
+// zeros after a decimal point allowed ("-12", "007", "12.000"): read without
+// the C conversion, to the value it gives. Scripts hand such numbers to the
+// editor's host functions as text at every call.
+template <typename Float>
+bool ReadExactWhole(std::string_view number, Float& value) {
+    std::size_t i = 0;
+    const bool negative = !number.empty() && number[0] == '-';
+    if (!number.empty() && (number[0] == '-' || number[0] == '+')) ++i;
+    std::uint64_t whole = 0;
+    int digits = 0;
+    for (; i < number.size() && IsDigit(number[i]); ++i, ++digits) {
+        if (digits == std::numeric_limits<Float>::digits10) return false;
+        whole = whole * 10 + static_cast<std::uint64_t>(number[i] - '0');
+    }
+    if (digits == 0) return false;
+    if (i < number.size() && number[i] == '.') ++i;
+    for (; i < number.size(); ++i)
+        if (number[i] != '0') return false;
+    value = negative ? -static_cast<Float>(whole) : static_cast<Float>(whole);
+    return true;
+}
+
 template <typename Float, typename Convert>
 std::size_t ParseLeading(std::string_view text, Float& value, Convert convert) {
     const NumberSpan span = ScanLeadingNumber(text);
@@ -69,9 +94,13 @@ std::size_t ParseLeading(std::string_view text, Float& value, Convert convert) {
         return 0;
     }
     // The scan admits only what the C conversion reads in full, so it sees
-    // the same characters; it alone decides range and rounding.
-    const std::string number(text.substr(span.start, span.end - span.start));
-    value = convert(number.c_str(), nullptr, CLocale());
+    // the same characters; it alone decides range and rounding, except for
+    // the whole numbers the float holds exactly.
+    const std::string_view number = text.substr(span.start, span.end - span.start);
+    if (!ReadExactWhole(number, value)) {
+        const std::string copy(number);
+        value = convert(copy.c_str(), nullptr, CLocale());
+    }
     return span.end;
 }
 

@@ -2,6 +2,7 @@
 // order with their arguments, keys changed by reference, and property
 // notifications that a container can refuse.
 #include "TLangEvents.h"
+#include "TLangRunSink.h"
 
 #include "platform/ComDispatch.h"
 #include "platform/Text.h"
@@ -68,18 +69,10 @@ private:
 
 // The same sink offering the run events as direct calls; it notes them as
 // the dispatch sink does, and counts the events that still came by Invoke.
-class DirectSink : public RecordingSink, public ITLangRunEvents {
+class DirectSink : public TLangRunSink<RecordingSink> {
 public:
-    using RecordingSink::RecordingSink;
+    using TLangRunSink::TLangRunSink;
 
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (riid != IID_ITLangRunEvents) return RecordingSink::QueryInterface(riid, object);
-        *object = static_cast<ITLangRunEvents*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return RecordingSink::AddRef(); }
-    ULONG Release() override { return RecordingSink::Release(); }
     HRESULT Invoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* exception, UINT* argErr) override {
         invoked.push_back(member);

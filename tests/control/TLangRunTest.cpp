@@ -1,6 +1,7 @@
 // The control's run: its events in order, the ways a run ends, what a run
 // leaves for the host, and a control that outlives a host letting go of it.
 #include "ControlFixture.h"
+#include "TLangRunSink.h"
 
 #include <QKeyEvent>
 
@@ -167,22 +168,13 @@ TEST_F(TLangRun, AHostThatLetsGoInsideAnEventDoesNotPullTheControlAway) {
 
 // A host's sink that takes the run events as direct calls and lets a test
 // act inside them.
-class DirectRunSink final : public EventSink, public ITLangRunEvents {
+class DirectRunSink final : public TLangRunSink<> {
 public:
-    explicit DirectRunSink(std::vector<std::string>& log) : EventSink(DIID_ITLangEvents), log_(log) {
+    explicit DirectRunSink(std::vector<std::string>& log) : TLangRunSink(DIID_ITLangEvents), log_(log) {
         On(TLangEventDispid::OnScriptComplete, [this](const Args& args) {
             log_.push_back("Complete(" + std::to_string(args.Long(0)) + "," + std::to_string(args.Long(1)) + ")");
         });
     }
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (riid != IID_ITLangRunEvents) return EventSink::QueryInterface(riid, object);
-        *object = static_cast<ITLangRunEvents*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return EventSink::AddRef(); }
-    ULONG Release() override { return EventSink::Release(); }
-
     void OnStep(std::int32_t lineNo) override {
         log_.push_back("Step(" + std::to_string(lineNo) + ")");
         if (onStep) onStep(lineNo);

@@ -3,10 +3,13 @@
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
+#include <quadmath.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -206,11 +209,16 @@ ReferenceSineCosine CarefulSineCosine(long double degrees) {
             static_cast<long double>(signedSine / c[quarters % 4])};
 }
 
+// The last place of a value's magnitude.
+long double LastPlace(long double value) {
+    const long double magnitude = std::fabs(value);
+    return std::nextafter(magnitude, INFINITY) - magnitude;
+}
+
 // The distance of a value from a reference in units of the reference's last place.
 long double LastPlaces(long double value, long double reference) {
     if (value == reference) return 0;
-    const long double magnitude = std::fabs(reference);
-    return std::fabs(value - reference) / (std::nextafter(magnitude, INFINITY) - magnitude);
+    return std::fabs(value - reference) / LastPlace(reference);
 }
 
 // An angle is brought within 45 degrees of a quarter turn exactly before it
@@ -276,22 +284,124 @@ TEST(TlangMaths, SinesAndCosinesOfDegreesAreWithinTwoLastPlacesOfACarefulReferen
     }
 }
 
-// "^" multiplies whole powers of whole numbers out: each gives what
-// std::pow gives, to the last bit, up to where the value leaves 2^64 and
-// beside fractional, negative and huge operands.
-TEST(TlangMaths, PowersAreStdPowsToTheLastBit) {
+// How far a power lies from base^exponent as 113-bit arithmetic gives it, in
+// the last places of the nearest long double: at most 1/2 for the nearest.
+double PlacesFromCarefulPower(long double base, long double exponent, long double power) {
+    const __float128 careful = powq(base, exponent);
+    const long double nearest = static_cast<long double>(careful);
+    if (power == nearest) return std::fabs(static_cast<double>((careful - nearest) / LastPlace(nearest)));
+    return static_cast<double>(fabsq(careful - power) / LastPlace(nearest));
+}
+
+// "^" multiplies whole powers of whole numbers out, and works any other power
+// of a positive base to within 0.51 of the last place: exact wherever the
+// power is a value a long double holds. A base of 0 or below gives what
+// std::pow gives, to the last bit.
+TEST(TlangMaths, PowersOfPositiveBasesAreTheNearestValueAndOthersAreStdPows) {
     const long double bases[] = {0, -0.0L, 1, -1, 2, -2, 3, -3, 10, -7, 255, 65535, 4294967295.0L, 4294967296.0L,
-                                 2.5L, -0.5L, 1e20L};
-    const long double exponents[] = {0, -0.0L, 1, 2, 3, 7, 16, 31, 32, 33, 40, 63, 64, 65, 0.5L, 1.5L, -1, -2};
+                                 2.5L, -0.5L, 1e20L, 0.1L, 1.0000001L, 0.999L, 1e-300L, 7e4000L};
+    const long double exponents[] = {0, -0.0L, 1, 2, 3, 7, 16, 31, 32, 33, 40, 63, 64, 65, 0.5L, 1.5L, -1, -2,
+                                     1.0L / 3, -2.75L, 1000.125L, 30000};
     for (long double base : bases)
         for (long double exponent : exponents) {
             const long double power = Power(base, exponent);
+            if (base > 0) {
+                const long double careful = static_cast<long double>(powq(base, exponent));
+                if (careful > LDBL_MAX)
+                    EXPECT_EQ(power, careful) << "beyond the range";
+                else if (careful < LDBL_MIN)
+                    EXPECT_LT(power, LDBL_MIN) << "below the normal range";
+                else
+                    EXPECT_LE(PlacesFromCarefulPower(base, exponent, power), 0.51)
+                        << static_cast<double>(base) << " ^ " << static_cast<double>(exponent);
+                continue;
+            }
             const long double expected = std::pow(base, exponent);
             const bool same = std::isnan(expected) ? std::isnan(power)
                                                     : power == expected && std::signbit(power) == std::signbit(expected);
-            EXPECT_TRUE(same)
-                << static_cast<double>(base) << " ^ " << static_cast<double>(exponent);
+            EXPECT_TRUE(same) << static_cast<double>(base) << " ^ " << static_cast<double>(exponent);
         }
+    struct Exact {
+        long double base;
+        long double exponent;
+        long double power;
+    };
+    const Exact exact[] = {{100, 1.5L, 1000}, {9, 1.5L, 27},       {0.25L, 0.5L, 0.5L}, {16, 0.25L, 2},
+                           {4, -0.5L, 0.5L},  {0.5L, -10, 1024},   {1.5L, 2, 2.25L},    {2.5L, 3, 15.625L},
+                           {1e20L, 0.5L, 1e10L}, {1, 12345.678L, 1}, {2, -16000, 0x1p-16000L}};
+    for (const Exact& e : exact)
+        EXPECT_EQ(Power(e.base, e.exponent), e.power) << static_cast<double>(e.base) << " ^ " << static_cast<double>(e.exponent);
+}
+
+TEST(TlangMaths, PowersOverTheWholeRangeAreWithinHalfALastPlace) {
+    std::mt19937_64 random(20261211);
+    std::uniform_real_distribution<double> unit(0, 1);
+    struct Range {
+        const char* name;
+        long double (*base)(std::mt19937_64&, std::uniform_real_distribution<double>&);
+        long double (*exponent)(std::mt19937_64&, std::uniform_real_distribution<double>&);
+    };
+    using Random = std::mt19937_64;
+    using Unit = std::uniform_real_distribution<double>;
+    const Range ranges[] = {
+        {"moderate", [](Random& r, Unit& u) { return std::exp2(u(r) * 200.0L - 100); },
+         [](Random& r, Unit& u) { return u(r) * 20.0L - 10; }},
+        {"near 1, large exponents", [](Random& r, Unit& u) { return 1 + (u(r) - 0.5L) * 1e-6L; },
+         [](Random& r, Unit& u) { return (u(r) - 0.5L) * 60000; }},
+        {"whole exponents", [](Random& r, Unit& u) { return u(r) * 10.0L; },
+         [](Random& r, Unit& u) { return std::round(u(r) * 40.0L - 20); }},
+        {"the whole range", [](Random& r, Unit& u) { return std::exp2(u(r) * 32000.0L - 16000); },
+         [](Random& r, Unit& u) { return u(r) - 0.5L; }},
+        {"every bit", [](Random& r, Unit&) { return std::ldexp(static_cast<long double>(r()), -62); },
+         [](Random& r, Unit&) { return std::ldexp(static_cast<long double>(r() >> 1), -62) * 3; }},
+    };
+    for (const Range& range : ranges) {
+        double worst = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const long double base = range.base(random, unit);
+            const long double exponent = range.exponent(random, unit);
+            const long double careful = static_cast<long double>(powq(base, exponent));
+            if (!(careful >= LDBL_MIN && careful <= LDBL_MAX)) continue;
+            worst = std::max(worst, PlacesFromCarefulPower(base, exponent, Power(base, exponent)));
+        }
+        EXPECT_LE(worst, 0.51) << range.name;
+    }
+}
+
+// EXP and EXP2 are worked as "^" works a power: to within 0.51 of the last
+// place, and exact wherever the value is one a long double holds.
+TEST(TlangMaths, ExponentialsAreWithinHalfALastPlace) {
+    struct Function {
+        const char* name;
+        long double (*power)(long double);
+        __float128 (*careful)(__float128);
+        long double limit;  // the results stay normal values within it
+    };
+    const Function functions[] = {{"EXP", ExponentialOf, expq, 11350}, {"EXP2", BinaryExponentialOf, exp2q, 16380}};
+    std::mt19937_64 random(1211);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (const Function& f : functions) {
+        std::vector<long double> arguments = {0, 1, -1, 0.5L, 1e-30L, -1e-30L, 1e-5L, f.limit, -f.limit};
+        for (int i = 0; i < 3000; ++i) arguments.push_back(unit(random) * 30);
+        for (int i = 0; i < 3000; ++i) arguments.push_back(unit(random) * f.limit);
+        for (int i = 0; i < 1000; ++i) arguments.push_back(unit(random) * 1e-3L);
+        double worst = 0;
+        long double worstArgument = 0;
+        for (long double x : arguments) {
+            const long double power = f.power(x);
+            const __float128 careful = f.careful(x);
+            const long double nearest = static_cast<long double>(careful);
+            const double places = power == nearest ? 0 : static_cast<double>(fabsq(careful - power) / LastPlace(nearest));
+            if (places > worst) {
+                worst = places;
+                worstArgument = x;
+            }
+        }
+        EXPECT_LE(worst, 0.51) << f.name << "(" << static_cast<double>(worstArgument) << ")";
+    }
+    EXPECT_EQ(ApplyMath(MathFunction::Exp, 0).Value, 1);
+    for (int n = -60; n <= 60; ++n) EXPECT_EQ(ApplyMath(MathFunction::Exp2, n).Value, std::ldexp(1.0L, n)) << n;
+    EXPECT_EQ(BinaryExponentialOf(-16000), 0x1p-16000L);
 }
 
 TEST(TlangMaths, ErrorsInPlaceOfInfinityOrNotANumber) {

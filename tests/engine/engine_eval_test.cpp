@@ -228,7 +228,12 @@ protected:
         AddFunction("G", 2, 0, 0, TxString);
         AddFunction("H", 3, 1, 0, TxNone);
         events.onUserFunction = [this](int ordinal, int) {
-            calls.push_back(engine.m_ParamList ? *engine.m_ParamList : std::vector<std::string>{"<none>"});
+            std::vector<std::string> texts{"<none>"};
+            if (engine.m_ParamList) {
+                texts.clear();
+                for (int i = 1; i <= static_cast<int>(engine.m_ParamList->size()); ++i) texts.push_back(engine.GetSParam(i));
+            }
+            calls.push_back(texts);
             if (ordinal == 1) engine.m_UserNReturn = static_cast<long double>(engine.m_ParamList->size()) * 10;
             if (ordinal == 2) engine.m_UserSReturn = "g";
         };

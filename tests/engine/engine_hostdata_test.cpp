@@ -233,25 +233,43 @@ TEST_F(EngineHostData, ArgumentsAndResultsOfACall) {
 
 // A number reads as the value of its text however the engine wrote it: a
 // whole one, one past fifteen digits, a reference's eighteen decimals, a
-// fraction, an exponent, a text that is no number.
+// fraction, an exponent, a text that is no number. The host may ask for the
+// number before the text (which is made only then) or after it; the calls
+// run twice, the second time from their translated form.
 TEST_F(EngineHostData, ANumberArgumentReadsAsTheValueOfItsText) {
     ASSERT_TRUE(engine.AddFunction("F", 1, 1, TxNone).Succeeded());
     std::vector<std::pair<std::string, double>> seen;
-    events.onUserFunction = [&](int, int) { seen.emplace_back(engine.GetSParam(1), engine.GetNParam(1)); };
+    events.onUserFunction = [&](int, int) {
+        const double number = engine.GetNParam(1);
+        seen.emplace_back(engine.GetSParam(1), number);
+        EXPECT_EQ(engine.GetNParam(1), number);
+    };
     const ScriptRun run = Run(
         "NUMBER N = -123456789012345\nNUMBER Z = 0\nNUMBER R = 0.1\nNUMBER B = 1000000000000 * 1000000000000\n"
-        "F(0)\nF(-42)\nF(123456789012345)\nF(1234567890123456)\nF(N)\nF(-Z)\nF(R)\nF(1.5)\nF(B)\nF(\"12x\")\nF(\"007\")");
+        "NUMBER K, W = 999999999999999\nFOR K = 1 TO 2\n"
+        "F(0)\nF(-42)\nF(123456789012345)\nF(1234567890123456)\nF(N)\nF(-Z)\nF(R)\nF(1.5)\nF(B)\nF(\"12x\")\nF(\"007\")\n"
+        "F(W)\nF(W + 1)\nF(-W * 1)\nF(Z * -1)\nF(R * 3)\nNEXT");
     ASSERT_EQ(run.errorMessage, "");
-    ASSERT_EQ(seen.size(), 11u);
-    EXPECT_EQ(seen[8].first, "1E24");
-    for (const auto& [text, number] : seen) {
+    ASSERT_EQ(seen.size(), 32u);
+    for (const std::size_t round : {0u, 16u}) {
+        EXPECT_EQ(seen[round + 8].first, "1E24");
+        EXPECT_EQ(seen[round + 4].first, "-123456789012345.000000000000000000");
+        EXPECT_EQ(seen[round + 4].second, -123456789012345.0);
+        EXPECT_EQ(seen[round + 5].first, "0.000000000000000000");
+        EXPECT_EQ(seen[round + 12].first, "1E15");
+        EXPECT_EQ(seen[round + 14].first, "0");
+        EXPECT_EQ(seen[round + 15].first, "0.3");
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const auto& [text, number] = seen[i];
         long double parsed = 0;
         const double expected = platform::ParseFloat(text, parsed) ? static_cast<double>(parsed) : 0;
         EXPECT_EQ(number, expected) << text;
         EXPECT_EQ(std::signbit(number), std::signbit(expected)) << text;
+        if (i < 16) {
+            EXPECT_EQ(seen[i + 16], seen[i]) << text;
+        }
     }
-    EXPECT_EQ(seen[4].first, "-123456789012345.000000000000000000");
-    EXPECT_EQ(seen[4].second, -123456789012345.0);
 }
 
 // A call within an argument has texts of its own, and a call with fewer

@@ -294,16 +294,15 @@ TEST_F(WorkingCopyTest, WritesAndReadsAreCutAtTheEndOfTheFile) {
     const std::string text = "0123456789";
     EXPECT_EQ(copy.Write(95, text.data(), text.size()), 5u);
     EXPECT_EQ(copy.FileSize(), 100);
-    EXPECT_EQ(copy.ReadString(95, 8), "01234");
     EXPECT_EQ(copy.Write(100, text.data(), 1), 0u);
-    EXPECT_EQ(copy.ReadString(41, 8), "AB");
-    EXPECT_EQ(copy.ReadString(100, 8), "");
-    EXPECT_EQ(copy.ReadString(-1, 8), "");
-    // A count beyond the block buffer is cut to it, never past it.
-    EXPECT_EQ(copy.ReadString(95, INT32_MAX), "01234");
-
     Bytes some(8);
+    EXPECT_EQ(copy.Read(95, some.data(), some.size()), 5u);
+    EXPECT_EQ(std::string(some.begin(), some.begin() + 5), "01234");
+    EXPECT_EQ(copy.Read(41, some.data(), 4), 4u);
+    EXPECT_EQ(std::string(some.begin(), some.begin() + 4), std::string("AB\0C", 4));
     EXPECT_EQ(copy.Read(97, some.data(), some.size()), 3u);
+    EXPECT_EQ(copy.Read(100, some.data(), some.size()), 0u);
+    EXPECT_EQ(copy.Read(-1, some.data(), some.size()), 0u);
 }
 
 TEST_F(WorkingCopyTest, AWriteOnAFullDiskReportsNothingWritten) {
@@ -335,6 +334,81 @@ TEST_F(WorkingCopyTest, AWriteThatFillsTheDiskReportsTheBytesThatReachedTheCopy)
     EXPECT_TRUE(Contents(copy) == expected);
 }
 
+// Kept writes, joined where they touch or overlap and written one run at a
+// time, read back and reach the file exactly as the same writes made one by
+// one would; a rebuild and a save take them along.
+TEST_F(WorkingCopyTest, KeptWritesEndInTheFileAsWritesOneByOneWould) {
+    const Bytes original = THexTestFolder::Pattern(200000);
+    const std::string path = folder.MakeFile("a.dat", original);
+    TWorkingCopy copy(folder.HomeFolder());
+    ASSERT_TRUE(copy.Open(path));
+    struct Case {
+        std::int32_t position;
+        std::size_t count;
+        std::size_t taken;
+    };
+    const Case cases[] = {
+        {100, 8, 8},     {101, 8, 8},  {109, 3, 3},  {95, 5, 5},        // overlapping, behind, in front
+        {90, 30, 30},    {5000, 2, 2},  {100, 1, 1},                    // over the whole run, far away, back
+        {199998, 8, 2},  {200000, 1, 0}, {0, 1, 1},                    // cut at the end, past it
+        {1, 70000, 70000}, {70001, 4, 4},                               // longer than a run is kept
+    };
+    Bytes model = original;
+    std::uint8_t mark = 0;
+    for (const Case& c : cases) {
+        const Bytes bytes(c.count, ++mark);
+        EXPECT_EQ(copy.WriteKept(c.position, bytes.data(), bytes.size()), c.taken) << c.position;
+        std::fill_n(model.begin() + std::min<std::ptrdiff_t>(c.position, 200000), c.taken, mark);
+    }
+    EXPECT_TRUE(copy.Modified());
+    Bytes some(4);
+    EXPECT_EQ(copy.Read(70001, some.data(), some.size()), 4u);
+    EXPECT_EQ(some, Bytes(4, mark));
+    EXPECT_TRUE(copy.FlushWrites());
+    EXPECT_FALSE(copy.TakeLostWrites());
+    EXPECT_TRUE(THexTestFolder::ReadFile(copy.WorkPath()) == model);
+
+    const Bytes two{0xAB, 0xCD};
+    ASSERT_EQ(copy.WriteKept(10, two.data(), two.size()), 2u);
+    ASSERT_TRUE(copy.InsertBytes(0, 1));
+    std::copy(two.begin(), two.end(), model.begin() + 10);
+    EXPECT_TRUE(Contents(copy) == Inserted(model, 0, 1));
+    ASSERT_EQ(copy.WriteKept(0, two.data(), 1), 1u);
+    ASSERT_TRUE(copy.Save());
+    Bytes saved = Inserted(model, 0, 1);
+    saved[0] = 0xAB;
+    EXPECT_TRUE(THexTestFolder::ReadFile(path) == saved);
+}
+
+// A full disk: the kept writes that do not reach the file are told at the
+// flush that finds it out, and the file holds what reached it.
+TEST_F(WorkingCopyTest, KeptWritesThatMissAFullDiskAreToldAtTheirFlush) {
+    const Bytes original = THexTestFolder::Pattern(100);
+    const std::string path = folder.MakeFile("a.dat", original);
+    TFullDisk disk(5);
+    TWorkingCopy copy(folder.HomeFolder(), disk);
+    ASSERT_TRUE(copy.Open(path));
+    const Bytes bytes{1, 2, 3};
+    Bytes expected = original;
+    std::copy(bytes.begin(), bytes.end(), expected.begin() + 10);
+    expected[20] = 1;
+    expected[21] = 2;
+
+    EXPECT_EQ(copy.WriteKept(10, bytes.data(), bytes.size()), 3u);
+    EXPECT_EQ(copy.WriteKept(20, bytes.data(), bytes.size()), 3u);  // the first goes to the file: 3 of 5
+    EXPECT_FALSE(copy.TakeLostWrites());
+    EXPECT_FALSE(copy.FlushWrites());  // 2 of 3
+    EXPECT_TRUE(copy.TakeLostWrites());
+    EXPECT_FALSE(copy.TakeLostWrites());
+    EXPECT_EQ(copy.WriteKept(30, bytes.data(), bytes.size()), 3u);
+    EXPECT_EQ(copy.WriteKept(40, bytes.data(), bytes.size()), 0u);  // the one before could not be written
+    EXPECT_TRUE(copy.TakeLostWrites());
+    EXPECT_EQ(copy.WriteKept(50, bytes.data(), bytes.size()), 3u);
+    EXPECT_TRUE(Contents(copy) == expected);  // the read flushes first
+    EXPECT_TRUE(copy.TakeLostWrites());
+    EXPECT_TRUE(copy.Modified());
+}
+
 TEST_F(WorkingCopyTest, SaveWritesTheBytesBackWithTheOriginalTimes) {
     const std::string path = folder.MakeFile("a.dat", THexTestFolder::Pattern(100));
     platform::FILETIME access, write;
@@ -353,7 +427,7 @@ TEST_F(WorkingCopyTest, SaveWritesTheBytesBackWithTheOriginalTimes) {
     // The working copy stays open and usable.
     const Bytes mark{0x77};
     EXPECT_EQ(copy.Write(0, mark.data(), 1), 1u);
-    EXPECT_EQ(copy.ReadString(0, 1), "\x77");
+    EXPECT_EQ(Contents(copy)[0], 0x77);
 }
 
 TEST_F(WorkingCopyTest, SaveAsSwitchesToTheNewFileOnlyWhenTheCopyStands) {
@@ -445,7 +519,7 @@ TEST_F(WorkingCopyTest, ASaveIntoAVanishedFolderFailsAndKeepsTheChanges) {
     EXPECT_FALSE(copy.Save());
     EXPECT_TRUE(copy.Modified());
     EXPECT_TRUE(copy.IsOpen());
-    EXPECT_EQ(copy.ReadString(0, 10), "abc");
+    EXPECT_EQ(Contents(copy), (Bytes{'a', 'b', 'c'}));
 }
 
 TEST_F(WorkingCopyTest, AReadOnlyOriginalOpensAndIsNotTouchedByEdits) {

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 #include <limits>
 #include <string>
 
@@ -108,6 +110,34 @@ TEST(ParseTest, OutOfRangeGivesInfinityAndDoubleRoundsOnce) {
     ParseLeadingFloat("0.1", longTenth);
     EXPECT_EQ(longTenth, 0.1L);
     EXPECT_NE(longTenth, static_cast<long double>(0.1));
+}
+
+// Whole numbers are read without the C conversion where the float holds
+// them exactly; every form, near and past that limit, gives the C
+// conversion's value, sign of zero included.
+TEST(ParseTest, WholeNumbersReadAsTheCConversionReadsThem) {
+    const char* const texts[] = {
+        "0", "-0", "+0", "7", "-42", "007", "12.", "12.000000000000000000", "-12.0", "12.5", "12.05", "1e3",
+        "999999999999999", "-999999999999999", "9999999999999999", "9007199254740993",
+        "999999999999999999", "-999999999999999999", "1000000000000000000", "9223372036854775807",
+        "18446744073709551615", "18446744073709551616", "123456789012345678901234567890",
+        "0000000000000000000001", "1.000000000000000000000000000001", " 42", "42 ",
+    };
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    for (const char* text : texts) {
+        const std::string number = std::string(text).substr(std::string(text).find_first_not_of(' '));
+        double d = 1;
+        long double ld = 1;
+        ParseLeadingFloat(text, d);
+        ParseLeadingFloat(text, ld);
+        const double cd = strtod_l(number.c_str(), nullptr, c);
+        const long double cld = strtold_l(number.c_str(), nullptr, c);
+        EXPECT_EQ(d, cd) << text;
+        EXPECT_EQ(std::signbit(d), std::signbit(cd)) << text;
+        EXPECT_EQ(ld, cld) << text;
+        EXPECT_EQ(std::signbit(ld), std::signbit(cld)) << text;
+    }
+    freelocale(c);
 }
 
 TEST(ParseTest, WholeTextMustBeOneNumber) {

@@ -13,6 +13,7 @@
 
 #include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -360,12 +361,29 @@ TEST_F(HostFunctions, EveryReadSeesEveryEarlierMoveAndWrite) {
 
     window.ShowPendingView();
     GlobalInfo().ExecutingScripts = 0;
+    EXPECT_TRUE(THexTestFolder::ReadFile(window.WorkingCopy().WorkPath()) == model);  // the writes are in the file
     const auto at = static_cast<std::size_t>(position);
     EXPECT_EQ(window.Views->edtJumpTo->text().toStdString(), std::to_string(position + 1));
     EXPECT_EQ(window.Views->edtDec[0]->text().toStdString(), std::to_string(model[at]));
     const std::string line = window.Views->edtTextDisplay->text().toStdString();
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line[0], model[at] >= 32 && model[at] < 127 ? static_cast<char>(model[at]) : '.');
+}
+
+// While a script runs, a move changes the data at once and the window's
+// widgets follow from the event loop by themselves, without waiting for the
+// run to end.
+TEST_F(HostFunctions, WhileAScriptRunsTheViewsFollowFromTheEventLoop) {
+    TFrmHexEdit& window = OpenChannel(0, "f.dat", THexTestFolder::Pattern(100));
+    GlobalInfo().ExecutingScripts = 1;
+    Number("Jump", {"40"});
+    Number("SetValue", {"1", "77"});
+    EXPECT_EQ(Number("GetPosition"), 40);
+    EXPECT_EQ(Number("GetNumber", {"1"}), 77);
+    EXPECT_EQ(window.Views->edtJumpTo->text(), "1");  // not yet
+    QTRY_COMPARE_WITH_TIMEOUT(window.Views->edtJumpTo->text(), QString("40"), 10000);
+    EXPECT_EQ(window.Views->edtDec[0]->text(), "77");
+    GlobalInfo().ExecutingScripts = 0;
 }
 
 TEST_F(HostFunctions, GetStringReadsTheBytesUpToAZeroByte) {
@@ -380,6 +398,26 @@ TEST_F(HostFunctions, GetStringReadsTheBytesUpToAZeroByte) {
     window.SetPosition(6);
     EXPECT_EQ(Text("GetString", {"100", "-1"}), "World");
     EXPECT_EQ(Text("GetString", {"100", "1"}), "");
+}
+
+// Long strings: beyond the hex window's read-ahead block, and cut at the
+// working copy's block size when no zero byte comes first; a write shows in
+// the next read.
+TEST_F(HostFunctions, GetStringReadsLongStringsAndSeesEveryWrite) {
+    Bytes bytes(600000, 'a');
+    bytes[30000] = 0;
+    TFrmHexEdit& window = OpenChannel(0, "l.dat", bytes);
+    EXPECT_EQ(Text("GetString", {"35000"}), std::string(30000, 'a'));
+    EXPECT_EQ(Text("GetString", {"20000"}), std::string(20000, 'a'));
+    window.SetPosition(30001);
+    EXPECT_EQ(Text("GetString", {"1e9"}), std::string(TWorkingCopy::BlockSize, 'a'));
+    window.SetPosition(599990);
+    EXPECT_EQ(Text("GetString", {"1e9"}), std::string(10, 'a'));
+    EXPECT_EQ(Number("SetValue", {"0", "xy"}), 1);
+    EXPECT_EQ(Text("GetString", {"5"}), "xyaaa");
+    window.SetPosition(29998);
+    EXPECT_EQ(Number("SetValue", {"1", "98"}), 1);
+    EXPECT_EQ(Text("GetString", {"3"}), "ba");
 }
 
 TEST_F(HostFunctions, SearchFirstAndNextStepThroughTheHits) {

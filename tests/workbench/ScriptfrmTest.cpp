@@ -512,6 +512,17 @@ TEST_F(ScriptWindowTest, ARunningScriptShowsItInTheWindow) {
     const std::string paused = "Paused: Step runs one line, Run runs on";
     EXPECT_THAT(seen, ElementsAre(std::pair{true, paused}, std::pair{false, std::string("Running")},
                                   std::pair{true, std::string()}));
+
+    // Stopped while paused: the pause is over with the run.
+    control->Script = [&](FakeScriptControl& c) {
+        Later([&] { script.BtnStop->trigger(); });
+        c.Events->TLang1Step(1);
+        c.Events->TLang1ScriptComplete(1, 2);
+    };
+    seen.clear();
+    script.BtnStep->trigger();
+    look();
+    EXPECT_THAT(seen, ElementsAre(std::pair{true, std::string()}));
 }
 
 TEST_F(ScriptWindowTest, ClosingWhilePausedEndsTheRunBeforeTheWindowGoes) {

@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using ::testing::HasSubstr;
 
@@ -197,6 +198,52 @@ TEST_F(HostedControlTest, StopEndsARunningLoopAtOnce) {
     EXPECT_LT(late, 250) << "the run ended " << late << " ms after Stop was due";
     EXPECT_THAT(OutputText(), HasSubstr("by program reset."));
     EXPECT_EQ(GlobalInfo().ScriptRunning, 0);
+}
+
+// The window's sink takes steps, host functions and printed lines as direct
+// calls and the other events by dispatch: all arrive in the run's order,
+// with their arguments, 8-bit text included.
+TEST_F(HostedControlTest, TheRunsEventsReachTheWindowInOrderWithTheirArguments) {
+    struct TRecorder : TScriptControlEvents {
+        void TLang1Step(std::int32_t lineNo) override { Note("Step", lineNo); }
+        void TLang1BreakPoint() override { log.push_back("Break"); }
+        void TLang1ScriptComplete(std::int32_t lineNo, std::int32_t exitCode) override {
+            Note("Complete", lineNo, exitCode);
+        }
+        void TLang1ScriptError(std::int32_t lineNo, const std::string& errorMsg) override {
+            log.push_back("Error(" + std::to_string(lineNo) + "," + errorMsg + ")");
+        }
+        void TLang1Print(const std::string& printLine, bool newLine) override {
+            log.push_back("Print(" + printLine + (newLine ? ")" : ";)"));
+        }
+        void TLang1Dump(const std::string&) override {}
+        void TLang1SelectionChange() override {}
+        void TLang1KeyUp(std::int16_t, std::int16_t) override {}
+        void TLang1Initialize() override { log.push_back("Initialize"); }
+        void TLang1UserFunction(std::int32_t ordinal, std::int32_t paramCount) override {
+            Note("UserFunction", ordinal, paramCount);
+            control->UserNReturn(control->GetNParam(1) * control->GetNParam(2));
+        }
+        void Note(const std::string& event, std::int32_t first, std::optional<std::int32_t> second = {}) {
+            log.push_back(event + "(" + std::to_string(first) + (second ? "," + std::to_string(*second) : "") + ")");
+        }
+        std::vector<std::string> log;
+        TScriptControl* control = nullptr;
+    } events;
+    std::unique_ptr<TScriptControl> control = CreateTLangControl(events);
+    ASSERT_NE(control, nullptr);
+    events.control = control.get();
+    control->put_SaveBeforeRun(false);
+    control->AddFunction("Times", 2, 7, ScriptControlApi::TxNumber, -1);
+    const std::string path = folder.Path("data/events.txt");
+    std::ofstream(path, std::ios::binary) << "Number x\r\nPrint \"caf\xE9\";\r\nx = Times(4, 5)\r\nStop\r\n"
+                                              "Print x\r\n";
+    std::string error;
+    ASSERT_TRUE(control->LoadFromFile(path, error)) << error;
+    control->Execute();
+    EXPECT_THAT(events.log, ::testing::ElementsAre("Initialize", "Step(2)", "Print(caf\xE9;)", "Step(3)",
+                                                   "UserFunction(7,2)", "Break", "Step(5)", "Print(20)",
+                                                   "Complete(5,0)"));
 }
 
 TEST_F(HostedControlTest, AControlWithoutEventsIsNotHosted) {
