@@ -107,14 +107,14 @@ int TLangEngine::ExecFor() {
         } else {
             RewindTo(toPosition);
             GetToken();
-            if (!EvalForBound(limit, limitBound)) return 0;
+            if (!RunTranslatedBound(limit) && !EvalForBound(limit, limitBound)) return 0;
         }
         const double value = variable->SymValue;
         if (up ? value >= limit : value <= limit) break;
         if (hasStep) {
             if (readBoundsAgain)
                 step = ReadForBound(stepBound);
-            else if (!EvalForBound(step, stepBound))
+            else if (!RunTranslatedBound(step) && !EvalForBound(step, stepBound))
                 return 0;
         }
         if (!towardLimit(step)) break;

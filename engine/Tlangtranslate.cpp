@@ -168,14 +168,14 @@ public:
         return true;
     }
 
-    // A condition, or a CASE item; `afterComma`: an item after the comma of
-    // a list, where the evaluator reads a leading NOT as it does in an
-    // argument after a comma.
-    bool Condition(int endToken, bool afterComma) {
+    // A condition, a CASE item or, without AND and OR (`logical`), a FOR
+    // bound; `afterComma`: an item after the comma of a list, where the
+    // evaluator reads a leading NOT as it does in an argument after a comma.
+    bool Condition(int endToken, bool afterComma, bool logical) {
         if (!Next()) return false;
         afterComma_ = afterComma;
         Operand value;
-        if (!Logical(value) || e_.m_Reg.Token != endToken || Node(value).text || tooDeep_) return false;
+        if (!LevelValue(value, logical) || e_.m_Reg.Token != endToken || Node(value).text || tooDeep_) return false;
         s_.root = value.node;
         s_.valueKind = value.kind;
         return true;
@@ -1792,8 +1792,10 @@ bool TLangEngine::TranslateStatement(int position, TranslatedStatement& statemen
     m_Reg.TextPos = position;
     m_Reg.Token = tok::EndOfLine;
     LineTranslator translator(*this, statement);
-    bool translated = statement.kind == TranslatedStatement::Kind::Assignment ? translator.Assignment()
-                                                                               : translator.Condition(statement.endToken, afterComma);
+    bool translated = statement.kind == TranslatedStatement::Kind::Assignment
+                          ? translator.Assignment()
+                          : translator.Condition(statement.endToken, afterComma,
+                                                 statement.kind == TranslatedStatement::Kind::Condition);
     translated = translated && !m_StopRequested && m_Reg.Token == statement.endToken && TranslatedRun::Bind(statement);
     statement.end = m_Reg.TextPos;
     statement.endTokenStart = m_Reg.TokenStart;
@@ -1819,6 +1821,14 @@ bool TLangEngine::RunTranslatedCondition(int position, int endToken) {
     TranslatedStatement* statement =
         TranslatedAt(position, TranslatedStatement::Kind::Condition, endToken);
     return statement && TranslatedRun(*this, *statement).Condition();
+}
+
+bool TLangEngine::RunTranslatedBound(double& value) {
+    TranslatedStatement* statement =
+        TranslatedAt(m_Reg.TextPos, TranslatedStatement::Kind::Bound, tok::EndOfLine);
+    if (!statement || !TranslatedRun(*this, *statement).Condition()) return false;
+    value = static_cast<double>(m_Reg.NumValue);
+    return true;
 }
 
 bool TLangEngine::RunTranslatedCaseItem() {

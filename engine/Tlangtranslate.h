@@ -94,7 +94,9 @@ struct CellSelection {
 };
 
 struct TranslatedStatement {
-    enum class Kind : std::uint8_t { Assignment, Condition };
+    // Bound: a FOR loop's limit or step that closes its line, which the
+    // evaluator ends at AND or OR outside a parenthesis.
+    enum class Kind : std::uint8_t { Assignment, Condition, Bound };
     // Where the registers' last values come from: the register keeps what
     // it held, is cleared, or holds the value of a node.
     enum class Source : std::uint8_t { Unchanged, Cleared, Node };

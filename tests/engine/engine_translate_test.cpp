@@ -687,6 +687,22 @@ TEST_F(EngineTranslate, TableOfBlocksRunsAsTheEvaluatorRunsThem) {
         "A = A + 100\nENDSWITCH\nNEXT",
         "FOR J = 1 TO 3\nSWITCH J + K\nCASE > (2) & < (5)\nB = B + J\nCASE < LEN(S) & > E(1, 2)\nB = B * 2\nDEFAULT\n"
         "B = B - 1\nENDSWITCH\nNEXT",
+        // Bounds read again every round, which the body changes; the
+        // evaluator ends a bound at AND or OR.
+        "FOR J = 1 TO N - K\nA = A + J\nIF J == 2 THEN N = N - 1\nNEXT\nN = 4",
+        "FOR J = 1 TO D(K) + N * (K) ^ 2\nD(K) = D(K) - 1\nNEXT\nPRINT J",
+        "FOR J = 1 TO 9 STEP K + D(1) * 2\nA = A + J\nNEXT\nPRINT J",
+        "FOR J = 1 TO 9 STEP 2 ^ (K) - 1\nA = A + J\nNEXT",
+        "FOR J = 1 TO N + 1 STEP K\nB = B + 1\nNEXT",
+        "FOR J = 1 TO 3 AND 0\nA = A + 1\nNEXT",
+        "FOR J = 1 TO (3 AND K) + 1\nA = A + 1\nNEXT",
+        "FOR J = 1 TO N < 9 + K\nA = A + 1\nNEXT",
+        "FOR J = 1 TO LEN(S) - NOTE(J, K)\nA = A + J\nNEXT",
+        "FOR J = 1 TO 9 - D(J + 3) * 4\nA = A + J\nNEXT",
+        "FOR J = 1 TO 4 - 1 / (J - 2)\nA = A + J\nNEXT",
+        "FOR J = 1 TO 3 + SQR(2 - J)\nA = A + J\nNEXT",
+        "FOR J = 1 TO 3 + S\nA = A + J\nNEXT",
+        "FOR J = 3 TO 1 STEP -K\nA = A + J\nNEXT\nFOR J = 1 TO 2 + K STEP -1\nA = A + J\nNEXT",
     };
     for (const std::string& block : blocks) {
         const std::string script = std::string(kDeclarations) + "FOR K = 1 TO 3\n" + block +
@@ -958,11 +974,17 @@ public:
     std::string ParenthesisScript() {
         std::string script = std::string(kDeclarations) + "NUMBER Z\nFOR K = 1 TO 2\n";
         for (unsigned i = 3 + next_(6); i > 0; --i) {
-            switch (next_(7)) {
+            switch (next_(8)) {
             case 0: script += next_.Pick(levels_) + "\nIF " + GroupedCondition() + " THEN A = 1 ELSE A = 2\n"; break;
             case 1: script += next_.Pick(levels_) + "\nJ = 0\nWHILE " + GroupedCondition() + " AND J < 2\nJ = J + 1\nWEND\n"; break;
             case 2: script += "NOTE(" + Grouped(2) + ", " + Grouped(1) + ")\n"; break;
             case 3: script += next_.Pick(textTargets_) + " = " + GroupedText(2) + "\n"; break;
+            case 4:
+                // Bounds read again every round: MOD keeps the rounds few.
+                script += "FOR I = 1 TO (" + Grouped(2) + ") MOD 4" +
+                          (next_.Chance(30) ? " STEP 1 + (" + Grouped(1) + ") MOD 2" : "") + "\n" +
+                          next_.Pick(numberTargets_) + " = " + Grouped(1) + "\nNEXT\n";
+                break;
             default: script += next_.Pick(numberTargets_) + " = " + Grouped(3) + "\nPRINT " + Grouped(1) + "\n"; break;
             }
         }
