@@ -63,14 +63,7 @@ public:
     bool GetToken(bool codeMeansFalse, std::string word, bool lookup);
     // A token read before comes from the cache inline: the run loop and every
     // skip over lines fetch this way.
-    bool GetToken() {
-        if (!m_StopRequested && m_Reg.Token != tok::End && TokenCacheUsable())
-            if (const CachedToken* cached = kept_.TokenAt(m_Reg.TextPos)) {
-                m_Reg.PreviousToken = m_Reg.Token;
-                return UseCachedToken(*cached, m_Reg.TextPos, false);
-            }
-        return GetToken(false, std::string(), false);
-    }
+    bool GetToken() { return FetchCachedToken() || GetToken(false, std::string(), false); }
     int PeekToken();
     bool ResolveIdentifier(int nextChar, const std::string& name);
     std::string LookupConstant(const std::string& name) const;
@@ -195,12 +188,8 @@ public:
     void ExecGosub();
     void ExecPrint();
     // Per-dispatch hook: breakpoints and step events. In run mode it only
-    // notes the line, inline: it runs before every statement.
-    void StepLine() {
-        m_CurrentLine = LineAt(m_Reg.TextPos);
-        if (m_Reg.Token == tok::Stop || (!m_StopRequested && m_ExecutionMode != TxRun && m_Reg.TextPos <= m_RunTextLength))
-            StepOrBreak();
-    }
+    // notes the line: it runs before every statement.
+    void StepLine();
     void StepOrBreak();
     // The step of the dispatch at the start of a line that runs from what was
     // kept of it: the run loop's dispatch of the line's first token would
@@ -451,23 +440,17 @@ private:
                kept_.CoversText(m_RunTextLength);
     }
     void CacheToken(int start, bool codeProduced);
-    bool UseCachedToken(const CachedToken& cached, int start, bool codeMeansFalse) {
-        m_Reg.CommitToken(cached.token, start, cached.end, cached.lineEnd);
-        switch (cached.token) {
-        case tok::StringLiteral:
-        case tok::None:
-            m_Reg.TokenText = kept_.TextOf(cached);
-            break;
-        case tok::NumberLiteral:
-            m_Reg.NumValue = cached.number;
-            break;
-        case tok::SymbolRef:
-            m_Reg.CommitReference(cached.symbol);
-            break;
-        default:
-            break;
-        }
-        return cached.codeProduced ? !codeMeansFalse : true;
+    // The fetch of the token at the text position from the cache, as a scan
+    // would make it; null, with nothing changed, where the cache cannot
+    // serve. Inline, with FetchToken: the evaluator's fetch from the cache is
+    // the hot path of every loop.
+    const CachedToken* FetchCachedToken() {
+        if (m_StopRequested || m_Reg.Token == tok::End || !TokenCacheUsable()) return nullptr;
+        const CachedToken* cached = kept_.TokenAt(m_Reg.TextPos);
+        if (!cached) return nullptr;
+        m_Reg.PreviousToken = m_Reg.Token;
+        kept_.CommitToken(*cached, m_Reg.TextPos, m_Reg);
+        return cached;
     }
 
     // Lexer helpers shared with the run loop.
@@ -487,12 +470,8 @@ private:
     // Evaluator helpers.
     // GetToken inside an expression, where an unknown word is an error.
     bool FetchToken() {
-        const CachedToken* cached =
-            !m_StopRequested && m_Reg.Token != tok::End && TokenCacheUsable() ? kept_.TokenAt(m_Reg.TextPos) : nullptr;
-        if (!cached) return FetchScannedToken();
-        m_Reg.PreviousToken = m_Reg.Token;
-        const bool produced = UseCachedToken(*cached, m_Reg.TextPos, false);
-        return m_Reg.Token == tok::None && !m_StopRequested ? ReportUndefinedWord() : produced;
+        if (!FetchCachedToken()) return FetchScannedToken();
+        return m_Reg.Token == tok::None && !m_StopRequested ? ReportUndefinedWord() : true;
     }
     bool FetchScannedToken();
     bool ReportUndefinedWord();
@@ -646,11 +625,7 @@ private:
         m_Reg.ValueType = tok::None;
         EvalLineEnd();
     }
-    void FinishBlock(int position) {
-        RewindTo(position);
-        SkipToLineEnd();
-        Prime();
-    }
+    void FinishBlock(int position);
     bool CheckNumericCondition();
     TERP_SYMBOL_TAG* FindBlock(std::string_view prefix, int start, int kind);
     TERP_SYMBOL_TAG* ReadJumpTarget();

@@ -7,6 +7,7 @@
 // the symbols they name stay, whatever jumps the run makes within the text.
 #pragma once
 
+#include "Tlangregisters.h"
 #include "Tlangsymbols.h"
 #include "Tlangtokens.h"
 #include "Tlangtranslate.h"
@@ -157,7 +158,24 @@ public:
         const std::int32_t index = tokenIndex_[static_cast<std::size_t>(start)];
         return index < 0 ? nullptr : &tokens_[static_cast<std::size_t>(index)];
     }
-    const std::string& TextOf(const CachedToken& token) const { return tokenTexts_[static_cast<std::size_t>(token.text)]; }
+    // Commits the token kept at `start` to the registers, as its scan leaves them.
+    void CommitToken(const CachedToken& token, int start, TRegisters& registers) const {
+        registers.CommitToken(token.token, start, token.end, token.lineEnd);
+        switch (token.token) {
+        case tok::StringLiteral:
+        case tok::None:
+            registers.TokenText = tokenTexts_[static_cast<std::size_t>(token.text)];
+            break;
+        case tok::NumberLiteral:
+            registers.NumValue = token.number;
+            break;
+        case tok::SymbolRef:
+            registers.CommitReference(token.symbol);
+            break;
+        default:
+            break;
+        }
+    }
     // Keeps what a scan at `start` found; `text` is the token's text, for a
     // token that has one.
     void KeepToken(int start, CachedToken token, const std::string* text);

@@ -331,7 +331,10 @@ bool TLangEngine::GetToken(bool codeMeansFalse, std::string word, bool lookup) {
     if (word.empty()) {
         const int start = m_Reg.TextPos;
         if (TokenCacheUsable()) {
-            if (const CachedToken* cached = kept_.TokenAt(start)) return UseCachedToken(*cached, start, codeMeansFalse);
+            if (const CachedToken* cached = kept_.TokenAt(start)) {
+                kept_.CommitToken(*cached, start, m_Reg);
+                return !(cached->codeProduced && codeMeansFalse);
+            }
             cacheAt = start;
         }
         m_Reg.LineEnd = 0;

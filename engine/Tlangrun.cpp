@@ -180,6 +180,18 @@ bool TLangEngine::RunBlockStatement() {
     }
 }
 
+void TLangEngine::StepLine() {
+    m_CurrentLine = LineAt(m_Reg.TextPos);
+    if (m_Reg.Token == tok::Stop || (!m_StopRequested && m_ExecutionMode != TxRun && m_Reg.TextPos <= m_RunTextLength))
+        StepOrBreak();
+}
+
+void TLangEngine::FinishBlock(int position) {
+    RewindTo(position);
+    SkipToLineEnd();
+    Prime();
+}
+
 void TLangEngine::StepOrBreak() {
     if (m_Reg.Token == tok::Stop) {
         SelectLine();

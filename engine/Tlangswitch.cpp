@@ -347,7 +347,7 @@ bool TLangEngine::JumpToCaseLimit() {
     const CaseLimitJump& jump = *kept;
     for (int i = 0; i < jump.count; ++i) {
         const int start = jump.replay[static_cast<std::size_t>(i)];
-        UseCachedToken(*kept_.TokenAt(start), start, false);
+        kept_.CommitToken(*kept_.TokenAt(start), start, m_Reg);
     }
     m_Reg.PreviousToken = jump.previousToken;
     return true;

@@ -236,7 +236,8 @@ std::optional<int> SearchTypeItem(std::int32_t typeCode) {
 TQormFunctions::TQormFunctions(ScriptControlApi& control, TFrmMain& main, TScriptHostHooks hooks)
     : control_(control), main_(main), hooks_(std::move(hooks)) {}
 
-void TQormFunctions::UserFunction(int ordinal, int) {
+void TQormFunctions::UserFunction(int ordinal, int paramCount) {
+    paramCount_ = paramCount;
     Call(ordinal);
     if (hooks_.ProcessMessages && (!hooks_.MessagesDue || hooks_.MessagesDue())) hooks_.ProcessMessages();
 }
@@ -284,8 +285,9 @@ void TQormFunctions::Call(int ordinal) {
     }
 }
 
+// Most calls leave the channel out: the control is not asked for it then.
 TFrmHexEdit* TQormFunctions::ChannelAt(int position) {
-    const double value = control_.GetNParam(position);
+    const double value = position <= paramCount_ ? control_.GetNParam(position) : 0;
     const std::optional<std::int32_t> channel = value < 0 ? std::optional<std::int32_t>(0) : Whole(value);
     return channel ? main_.ChannelWindow(*channel) : nullptr;
 }

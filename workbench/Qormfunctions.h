@@ -89,8 +89,8 @@ public:
     // The control's OnUserFunction: runs the function of the ordinal (any
     // other ordinal does nothing), hands its result to the control, then,
     // when the messages are due, lets the application handle them once, which
-    // is when the user can act while a script calls host functions. The number of
-    // arguments given is not needed: a missing argument reads as 0 or "".
+    // is when the user can act while a script calls host functions. An
+    // argument past the `paramCount` given reads as 0 or "".
     void UserFunction(int ordinal, int paramCount);
 
     // The times of the file last read by GetTimeStamp or SetTimeStamp.
@@ -141,6 +141,8 @@ private:
     TFrmMain& main_;
     TScriptHostHooks hooks_;
     TFileStamp fileStamp_;
+    // The argument count of the call being carried out.
+    int paramCount_ = 0;
 };
 
 // Writes a value of a script type code at the window's position: 1 when it
