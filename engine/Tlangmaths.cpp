@@ -133,28 +133,31 @@ Pair ToPair(Quad value) {
 }
 
 // ln(v) for v from 1/2 to 2 in 113-bit arithmetic, by the series of
-// 2 atanh((v - 1) / (v + 1)), whose ratio is at most 1/9.
+// 2 atanh((v - 1) / (v + 1)), whose ratio is at most 1/9; the terms fall, so
+// the first that no longer changes the sum ends it.
 Quad QuadLog(Quad v) {
     const Quad z = (v - 1) / (v + 1);
     const Quad square = z * z;
     Quad term = z;
-    Quad sum = 0;
-    for (int k = 1; k < 120; k += 2) {
-        sum += term / k;
+    Quad sum = z;
+    for (int k = 3;; k += 2) {
         term *= square;
+        const Quad next = sum + term / k;
+        if (next == sum) return 2 * sum;
+        sum = next;
     }
-    return 2 * sum;
 }
 
 // e^w for w of magnitude below 1/2 in 113-bit arithmetic.
 Quad QuadExp(Quad w) {
     Quad term = 1;
     Quad sum = 1;
-    for (int k = 1; k < 45; ++k) {
+    for (int k = 1;; ++k) {
         term *= w / k;
-        sum += term;
+        const Quad next = sum + term;
+        if (next == sum) return sum;
+        sum = next;
     }
-    return sum;
 }
 
 constexpr int kLogSteps = 128;  // the mantissa's first 7 bits pick one

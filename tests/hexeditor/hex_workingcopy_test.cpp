@@ -73,6 +73,25 @@ Bytes Contents(TWorkingCopy& copy) {
     return bytes;
 }
 
+// A copy of the 100-byte pattern file on a disk with room for 5 bytes.
+struct TCopyOnAFullDisk {
+    explicit TCopyOnAFullDisk(THexTestFolder& folder)
+        : Copy(folder.HomeFolder(), Disk), Opened(Copy.Open(folder.MakeFile("a.dat", THexTestFolder::Pattern(100)))) {}
+    TFullDisk Disk{5};
+    TWorkingCopy Copy;
+    bool Opened;
+};
+
+// The pattern file with what that disk takes of 1, 2, 3 written at 10, 20
+// and 30: all three, then two, then none.
+Bytes FullDiskBytes() {
+    Bytes bytes = THexTestFolder::Pattern(100);
+    const Bytes taken{1, 2, 3, 1, 2};
+    std::copy_n(taken.begin(), 3, bytes.begin() + 10);
+    std::copy_n(taken.begin() + 3, 2, bytes.begin() + 20);
+    return bytes;
+}
+
 // Sets a file's access and write times to a fixed moment in the past.
 void SetOldTimes(const std::string& path, platform::FILETIME& access, platform::FILETIME& write) {
     access = platform::FileTimeFromUInt64(132000000000000000ULL);  // 2019
@@ -316,22 +335,16 @@ TEST_F(WorkingCopyTest, AWriteOnAFullDiskReportsNothingWritten) {
 }
 
 TEST_F(WorkingCopyTest, AWriteThatFillsTheDiskReportsTheBytesThatReachedTheCopy) {
-    const Bytes original = THexTestFolder::Pattern(100);
-    const std::string path = folder.MakeFile("a.dat", original);
-    TFullDisk disk(5);
-    TWorkingCopy copy(folder.HomeFolder(), disk);
-    ASSERT_TRUE(copy.Open(path));
+    TCopyOnAFullDisk full(folder);
+    ASSERT_TRUE(full.Opened);
+    TWorkingCopy& copy = full.Copy;
     const Bytes bytes{1, 2, 3};
-    Bytes expected = original;
-    std::copy(bytes.begin(), bytes.end(), expected.begin() + 10);
-    expected[20] = 1;
-    expected[21] = 2;
 
     EXPECT_EQ(copy.Write(10, bytes.data(), bytes.size()), 3u);
     EXPECT_EQ(copy.Write(20, bytes.data(), bytes.size()), 2u);
     EXPECT_EQ(copy.Write(30, bytes.data(), bytes.size()), 0u);
     EXPECT_TRUE(copy.Modified());
-    EXPECT_TRUE(Contents(copy) == expected);
+    EXPECT_TRUE(Contents(copy) == FullDiskBytes());
 }
 
 // Kept writes, joined where they touch or overlap and written one run at a
@@ -383,16 +396,10 @@ TEST_F(WorkingCopyTest, KeptWritesEndInTheFileAsWritesOneByOneWould) {
 // A full disk: the kept writes that do not reach the file are told at the
 // flush that finds it out, and the file holds what reached it.
 TEST_F(WorkingCopyTest, KeptWritesThatMissAFullDiskAreToldAtTheirFlush) {
-    const Bytes original = THexTestFolder::Pattern(100);
-    const std::string path = folder.MakeFile("a.dat", original);
-    TFullDisk disk(5);
-    TWorkingCopy copy(folder.HomeFolder(), disk);
-    ASSERT_TRUE(copy.Open(path));
+    TCopyOnAFullDisk full(folder);
+    ASSERT_TRUE(full.Opened);
+    TWorkingCopy& copy = full.Copy;
     const Bytes bytes{1, 2, 3};
-    Bytes expected = original;
-    std::copy(bytes.begin(), bytes.end(), expected.begin() + 10);
-    expected[20] = 1;
-    expected[21] = 2;
 
     EXPECT_EQ(copy.WriteKept(10, bytes.data(), bytes.size()), 3u);
     EXPECT_EQ(copy.WriteKept(20, bytes.data(), bytes.size()), 3u);  // the first goes to the file: 3 of 5
@@ -404,7 +411,7 @@ TEST_F(WorkingCopyTest, KeptWritesThatMissAFullDiskAreToldAtTheirFlush) {
     EXPECT_EQ(copy.WriteKept(40, bytes.data(), bytes.size()), 0u);  // the one before could not be written
     EXPECT_TRUE(copy.TakeLostWrites());
     EXPECT_EQ(copy.WriteKept(50, bytes.data(), bytes.size()), 3u);
-    EXPECT_TRUE(Contents(copy) == expected);  // the read flushes first
+    EXPECT_TRUE(Contents(copy) == FullDiskBytes());  // the read flushes first
     EXPECT_TRUE(copy.TakeLostWrites());
     EXPECT_TRUE(copy.Modified());
 }
