@@ -290,8 +290,9 @@ void TFrmHexEdit::ShowView() {
 
 // A script moves and writes far faster than a screen shows or a user reads:
 // the views are filled from the event loop, once for all the calls made
-// meanwhile, and at most once a ViewInterval, since a refresh of all the
-// boxes costs a paint of the whole window.
+// meanwhile, and at most once a ViewInterval (ten times a second, as often
+// as a changing number can be read), since a refresh of all the boxes costs
+// a paint of the whole window.
 void TFrmHexEdit::ShowViewLater() {
     if (std::exchange(viewPending_, true)) return;
     const qint64 since = viewShown_.isValid() ? viewShown_.elapsed() : ViewInterval;

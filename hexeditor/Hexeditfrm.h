@@ -230,7 +230,7 @@ private:
     // The widgets lag behind the data until ShowPendingView, which the
     // timer calls while a script runs.
     bool viewPending_ = false;
-    static constexpr qint64 ViewInterval = 50;  // ms
+    static constexpr qint64 ViewInterval = 100;  // ms
     QTimer* viewTimer_;
     QElapsedTimer viewShown_;
     std::function<void()> afterScan_;
