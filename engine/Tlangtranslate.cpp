@@ -1789,8 +1789,7 @@ bool TLangEngine::TranslateStatement(int position, TranslatedStatement& statemen
     const int savedPrevious = m_Reg.PreviousToken;
     const bool afterComma = m_Reg.PreviousToken == tok::Comma;
     const bool stopped = m_StopRequested;
-    m_Reg.TextPos = position;
-    m_Reg.Token = tok::EndOfLine;
+    m_Reg.PlaceBefore(tok::EndOfLine, position);
     LineTranslator translator(*this, statement);
     bool translated = statement.kind == TranslatedStatement::Kind::Assignment
                           ? translator.Assignment()
