@@ -923,7 +923,15 @@ private:
         CommitCells();
     }
 
+    // Every run commits its cells and its text register; most statements
+    // read no cell and leave the text register as it was. The check is made
+    // in the run and the work is a call of its own, so the check stays in
+    // the run however the compiler weighs the run's other paths.
     void CommitCells() {
+        if (!s_.cells.empty()) SelectCellsRead();
+    }
+
+    [[gnu::noinline]] void SelectCellsRead() {
         for (const CellSelection& selection : s_.cells) {
             TERP_SYMBOL_TAG& array = *selection.array;
             SelectSubscripts(array, selection.subscripts.data(), array.SymDims);
@@ -952,11 +960,14 @@ private:
     // The text register after a statement that gives a number. The texts
     // the run read are as it read them until the next run.
     void SetTextRegister() {
-        switch (s_.lastTextSource) {
-        case Source::Unchanged: return;
-        case Source::Cleared: e_.m_Reg.TokenText.clear(); return;
-        case Source::Node: e_.m_Reg.TokenText = LastText(*s_.lastText); return;
-        }
+        if (s_.lastTextSource != Source::Unchanged) ChangeTextRegister();
+    }
+
+    [[gnu::noinline]] void ChangeTextRegister() {
+        if (s_.lastTextSource == Source::Cleared)
+            e_.m_Reg.TokenText.clear();
+        else
+            e_.m_Reg.TokenText = LastText(*s_.lastText);
     }
 
     // A host may change a variable after the run read it: a statement that
@@ -1093,38 +1104,37 @@ private:
         }
     };
 
-    template <Relation R>
-    static bool Holds(int order) {
+    // Numbers compare as doubles; "not a number", which only a host gives,
+    // is unordered: only "<>" holds.
+    template <Relation R, typename T>
+    static bool Holds(T left, T right) {
         if constexpr (R == Relation::Less)
-            return order == -1;
+            return left < right;
         else if constexpr (R == Relation::Greater)
-            return order == 1;
+            return left > right;
         else if constexpr (R == Relation::Equal)
-            return order == 0;
+            return left == right;
         else if constexpr (R == Relation::GreaterEqual)
-            return order == 1 || order == 0;
+            return left >= right;
         else if constexpr (R == Relation::LessEqual)
-            return order == -1 || order == 0;
+            return left <= right;
         else
-            return order != 0;
+            return left != right;
     }
 
-    // Numbers compare as doubles; "not a number", which only a host gives,
-    // is unordered (2): only "<>" holds.
     template <Relation R>
     struct CompareOf {
         template <Place L, Place Right>
         static long double Run(const TranslatedNode& node, TranslatedRun& run) {
             const double left = static_cast<double>(Operand<L>(*node.operands[0], run));
             const double right = static_cast<double>(Operand<Right>(*node.operands[1], run));
-            return Holds<R>(left < right ? -1 : left > right ? 1 : left == right ? 0 : 2) ? 1 : 0;
+            return Holds<R>(left, right) ? 1 : 0;
         }
 
         static long double Texts(const TranslatedNode& node, TranslatedRun& run) {
             const std::string& left = *Text(*node.operands[0], run);
             const std::string& right = *Text(*node.operands[1], run);
-            const int order = left.compare(right);
-            return Holds<R>(order < 0 ? -1 : order > 0 ? 1 : 0) ? 1 : 0;
+            return Holds<R>(left.compare(right), 0) ? 1 : 0;
         }
     };
 
