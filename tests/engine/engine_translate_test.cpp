@@ -870,10 +870,11 @@ TEST_F(EngineTranslate, ASwitchNestedInACaseBodyKeepsItsCaseItemsToItself) {
 // A host may stop the run in its step handler (Terminate, Reset), or turn
 // to run mode there, at any step: the run follows at once, on the kept forms
 // as on the reference. The lines of the bodies start with variables, cells
-// (whose subscripts are read before the step), keywords and GOSUB.
+// (whose subscripts are read before the step), host calls, keywords and GOSUB.
 TEST_F(EngineTranslate, AHostThatStopsOrRunsInItsStepHandlerIsFollowedAtOnce) {
     const std::string script = std::string(kDeclarations) +
-                               "FOR K = 1 TO 3\nA = A + K\nD(K) = A * 2\nW(K) = S + \"!\"\nIF D(K) > 3 THEN\n"
+                               "FOR K = 1 TO 3\nA = A + K\nD(K) = A * 2\nW(K) = S + \"!\"\nBUMP(K)\nA = A + TWICE(K)\n"
+                               "IF D(K) > 3 THEN\n"
                                "E(K, 1) = D(K) + 1\nB = B + 1\nENDIF\nSWITCH K\nCASE 2\nD(K + 1) = B\nDEFAULT\n"
                                "GOSUB ADD\nENDSWITCH\nNEXT\nPRINT A; B; D(2); W(3)\nEND\n:ADD\nE(K, 2) = K\nRETURN";
     events.onStep = nullptr;
