@@ -338,14 +338,12 @@ private:
     enum class BlockJump { Inside, Outside, Failed };
     // What PeekToken and a look-ahead restore.
     struct TokenState {
-        std::string tokenText;
+        TRegisters::Value value;
         std::string literalText;
-        long double numValue;
         std::int32_t token;
-        TERP_SYMBOL_TAG* currentSymbol;
         std::int32_t textPos;
-        int tokenStart;
-        int lineEndPos;
+        std::int32_t tokenStart;
+        std::int32_t lineEnd;
     };
     // Counts one level of nesting for as long as it lives.
     class NestingLevel {

@@ -219,11 +219,12 @@ Pair Log2(long double x, const PowerTables& tables) {
 
     // ln(1 + r) = r - r^2 / 2 + r^3 (1/3 - r/4 + r^2 (1/5 - r/6 + ... + r^6/11)),
     // the last factor a double, which it needs no more than, as it is at
-    // most 2^-18 of the rest.
-    constexpr double kTail[] = {1.0 / 5, -1.0 / 6, 1.0 / 7, -1.0 / 8, 1.0 / 9, -1.0 / 10, 1.0 / 11};
-    const double narrow = static_cast<double>(r.hi);
-    double tail = kTail[6];
-    for (int k = 5; k >= 0; --k) tail = tail * narrow + kTail[k];
+    // most 2^-18 of the rest; taken in pairs of terms (Estrin's scheme),
+    // which shortens the chain of dependent operations.
+    const double rd = static_cast<double>(r.hi);
+    const double rd2 = rd * rd;
+    constexpr double c[] = {1.0 / 5, -1.0 / 6, 1.0 / 7, -1.0 / 8, 1.0 / 9, -1.0 / 10, 1.0 / 11};
+    const double tail = (c[0] + rd * c[1]) + rd2 * (c[2] + rd * c[3]) + rd2 * rd2 * ((c[4] + rd * c[5]) + rd2 * c[6]);
     const long double series = 1.0L / 3 + r.hi * (-0.25L + r.hi * static_cast<long double>(tail));
     const Pair square = ExactProduct(r.hi, r.hi);
     const long double rest = square.hi * r.hi * series - (square.lo * 0.5L + r.hi * r.lo) + r.lo;
@@ -252,10 +253,10 @@ long double Exp2(const Pair& t, const PowerTables& tables) {
 
     // e^w - 1 = w + w^2 (1/2 + w/6 + w^2 (1/24 + w/120 + ... + w^4/8!)), the
     // last factor a double, as it is at most 2^-21 of the rest.
-    constexpr double kTail[] = {1.0 / 24, 1.0 / 120, 1.0 / 720, 1.0 / 5040, 1.0 / 40320};
-    const double narrow = static_cast<double>(w.hi);
-    double tail = kTail[4];
-    for (int k = 3; k >= 0; --k) tail = tail * narrow + kTail[k];
+    const double wd = static_cast<double>(w.hi);
+    const double wd2 = wd * wd;
+    constexpr double c[] = {1.0 / 24, 1.0 / 120, 1.0 / 720, 1.0 / 5040, 1.0 / 40320};
+    const double tail = (c[0] + wd * c[1]) + wd2 * ((c[2] + wd * c[3]) + wd2 * c[4]);
     const long double series = 0.5L + w.hi * (1.0L / 6 + w.hi * static_cast<long double>(tail));
     const long double rest = w.lo + w.hi * w.lo + w.hi * w.hi * series;
 
