@@ -565,6 +565,10 @@ private:
     // through the translated form of the assignment that starts there; false,
     // with nothing changed, when there is none.
     bool RunTranslatedStatementHere();
+    // The host call that is the current first token of a single-line IF's
+    // branch, up to its ")", as the evaluator reads it there; false, with
+    // nothing changed, when it has no translated form.
+    bool RunTranslatedBranchCall();
     // The fetch of a kept line's keyword, as the run loop makes it.
     void FetchKeptKeyword(const KeptLine& kept, bool atBlockStart) {
         // The dispatch of a block's first line end, and the evaluator that reads
