@@ -338,14 +338,12 @@ private:
     enum class BlockJump { Inside, Outside, Failed };
     // What PeekToken and a look-ahead restore.
     struct TokenState {
-        std::string tokenText;
+        TRegisters::Value value;
         std::string literalText;
-        long double numValue;
         std::int32_t token;
-        TERP_SYMBOL_TAG* currentSymbol;
         std::int32_t textPos;
-        int tokenStart;
-        int lineEndPos;
+        std::int32_t tokenStart;
+        std::int32_t lineEnd;
     };
     // Counts one level of nesting for as long as it lives.
     class NestingLevel {
@@ -567,6 +565,10 @@ private:
     // through the translated form of the assignment that starts there; false,
     // with nothing changed, when there is none.
     bool RunTranslatedStatementHere();
+    // The host call that is the current first token of a single-line IF's
+    // branch, up to its ")", as the evaluator reads it there; false, with
+    // nothing changed, when it has no translated form.
+    bool RunTranslatedBranchCall();
     // The fetch of a kept line's keyword, as the run loop makes it.
     void FetchKeptKeyword(const KeptLine& kept, bool atBlockStart) {
         // The dispatch of a block's first line end, and the evaluator that reads

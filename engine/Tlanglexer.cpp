@@ -379,18 +379,13 @@ bool TLangEngine::GetToken(bool codeMeansFalse, std::string word, bool lookup) {
 }
 
 TLangEngine::TokenState TLangEngine::SaveTokenState() const {
-    return {m_Reg.TokenText, m_LiteralText, m_Reg.NumValue, m_Reg.Token, m_Reg.CurrentSymbol, m_Reg.TextPos, m_Reg.TokenStart, m_Reg.LineEnd};
+    return {m_Reg.ValueRead(), m_LiteralText, m_Reg.Token, m_Reg.TextPos, m_Reg.TokenStart, m_Reg.LineEnd};
 }
 
 void TLangEngine::RestoreTokenState(const TokenState& state) {
-    m_Reg.TokenText = state.tokenText;
+    m_Reg.CommitValue(state.value);
     m_LiteralText = state.literalText;
-    m_Reg.NumValue = state.numValue;
-    m_Reg.Token = state.token;
-    m_Reg.CurrentSymbol = state.currentSymbol;
-    m_Reg.TextPos = state.textPos;
-    m_Reg.TokenStart = state.tokenStart;
-    m_Reg.LineEnd = state.lineEndPos;
+    m_Reg.CommitToken(state.token, state.tokenStart, state.textPos, state.lineEnd);
 }
 
 int TLangEngine::PeekToken() {

@@ -45,6 +45,24 @@ struct TRegisters {
         TextPos = end;
         LineEnd = lineEnd;
     }
+    // The next fetch reads at `position`, with `tokenBefore` current, as
+    // when the token before it was read there.
+    void PlaceBefore(std::int32_t tokenBefore, std::int32_t position) {
+        Token = tokenBefore;
+        TextPos = position;
+    }
+    // The registers that hold the value read last.
+    struct Value {
+        std::string text;
+        long double number = 0;
+        TERP_SYMBOL_TAG* symbol = nullptr;
+    };
+    Value ValueRead() const { return {TokenText.str(), NumValue, CurrentSymbol}; }
+    void CommitValue(Value value) {
+        TokenText = std::move(value.text);
+        NumValue = value.number;
+        CurrentSymbol = value.symbol;
+    }
     // A reference to `symbol`, with the value a variable holds loaded.
     void CommitReference(TERP_SYMBOL_TAG* symbol) {
         CurrentSymbol = symbol;

@@ -290,14 +290,12 @@ void TLangEngine::ApplyCaseOutcome(const CaseOutcome& outcome) {
         const CachedToken* token = kept_.TokenAt(start);
         if (!outcome.isTest[static_cast<std::size_t>(i)]) {
             // A token the cache does not keep is read again, as the skip read it.
-            m_Reg.Token = outcome.tokenBefore[static_cast<std::size_t>(i)];
-            m_Reg.TextPos = start;
+            m_Reg.PlaceBefore(outcome.tokenBefore[static_cast<std::size_t>(i)], start);
             FetchSkipping();
             continue;
         }
         // The CASE's test, as the search makes it after fetching the CASE.
-        m_Reg.Token = tok::Case;
-        m_Reg.TextPos = token->end;
+        m_Reg.PlaceBefore(tok::Case, token->end);
         GetToken();
         m_Reg.CommitKind(tok::None);
         RunTranslatedCaseItem();
@@ -311,25 +309,18 @@ bool TLangEngine::PeekSkippedToken(int start, int tokenBefore, SkippedToken& ski
     const int savedPrevious = m_Reg.PreviousToken;
     // Read twice from different registers: a register the read sets comes
     // out the same both times.
-    struct Registers {
-        std::string text;
-        long double number;
-        TERP_SYMBOL_TAG* symbol;
-    };
+    using Value = TRegisters::Value;
     TERP_SYMBOL_TAG probe;
-    const auto read = [&](Registers registers) {
-        m_Reg.TokenText = std::move(registers.text);
-        m_Reg.NumValue = registers.number;
-        m_Reg.CurrentSymbol = registers.symbol;
-        m_Reg.Token = tokenBefore;
-        m_Reg.TextPos = start;
+    const auto read = [&](Value before) {
+        m_Reg.CommitValue(std::move(before));
+        m_Reg.PlaceBefore(tokenBefore, start);
         const bool produced = FetchSkipping() && !m_StopRequested;
         skipped.token = m_Reg.Token;
         skipped.end = m_Reg.TextPos;
-        return produced ? std::optional<Registers>(Registers{m_Reg.TokenText, m_Reg.NumValue, m_Reg.CurrentSymbol}) : std::nullopt;
+        return produced ? std::optional<Value>(m_Reg.ValueRead()) : std::nullopt;
     };
-    const std::optional<Registers> first = read({"a", 1, nullptr});
-    const std::optional<Registers> second = first ? read({"b", 2, &probe}) : std::nullopt;
+    const std::optional<Value> first = read({"a", 1, nullptr});
+    const std::optional<Value> second = first ? read({"b", 2, &probe}) : std::nullopt;
     RestoreTokenState(saved);
     m_Reg.PreviousToken = savedPrevious;
     if (!second) return false;

@@ -487,7 +487,7 @@ private:
             return Next();
         }
         if (IsBuiltinCode(token)) return Call(token, out);
-        if (token >= tok::HostCallBase) return HostCall(out, false);
+        if (token >= tok::HostCallBase) return HostCall(out, CallPlace::Expression);
         return false;
     }
 
@@ -602,12 +602,15 @@ private:
         return Next();
     }
 
-    // A host call as a statement of its own. A call of a function that
-    // gives nothing and takes no arguments is left to the evaluator, which
-    // reads the line end after it twice.
+    // A host call as a statement of its own. A statement that ends at the
+    // call's ")" (the branch of a single-line IF) leaves the rest of the line
+    // to the evaluator. At a line start, a call of a function that gives
+    // nothing and takes no arguments is left to the evaluator, which reads
+    // the line end after it twice.
     bool CallStatement() {
         Operand call;
-        if (!HostCall(call, true) || tooDeep_) return false;
+        if (!HostCall(call, s_.endToken == tok::CloseParen ? CallPlace::Branch : CallPlace::Line) || tooDeep_)
+            return false;
         s_.root = call.node;
         return true;
     }
@@ -616,14 +619,17 @@ private:
     // function takes; the function's token is current. Any other call is
     // the evaluator's, which reports what is wrong with it. In an expression
     // only a function that gives a value.
-    bool HostCall(Operand& out, bool statement) {
+    enum class CallPlace { Expression, Line, Branch };
+
+    bool HostCall(Operand& out, CallPlace place) {
         const TERP_SYMBOL_TAG* function = e_.FindFunction(e_.m_Reg.Token - tok::HostCallBase);
         const Nested nested(*this);
         if (!function || !nested.Allowed()) return false;
         const int returnType = function->SymDims;
         const int takes = function->SymExtra;
         const bool givesValue = returnType == TxNumber || returnType == TxString;
-        const bool fits = givesValue || (statement && returnType == TxNone && takes > 0);
+        const bool fits = givesValue || (place == CallPlace::Line && returnType == TxNone && takes > 0) ||
+                          (place == CallPlace::Branch && returnType == TxNone);
         if (!fits || !Next() || e_.m_Reg.Token != tok::OpenParen || !Next()) return false;
         TranslatedNode node;
         node.op = TranslatedOp::HostCall;
@@ -645,12 +651,14 @@ private:
         }
         if (node.argumentCount < TLangEngine::MinimumArguments(*function)) return false;
         node.clearsAfterArguments = node.argumentCount < takes;
+        node.takesArguments = takes > 0;
         s_.callsHost = true;
-        if (statement) s_.callEnd = e_.m_Reg.TextPos;
+        if (place == CallPlace::Line) s_.callEnd = e_.m_Reg.TextPos;
+        s_.callPreviousToken = e_.m_Reg.PreviousToken;
         out.node = Add(std::move(node));
         out.kind = returnType == TxString ? tok::StringLiteral : tok::NumberLiteral;
         out.form = Form::Call;
-        return Next();
+        return place == CallPlace::Branch || Next();
     }
 
     // A number argument's text: eighteen decimals where the evaluator ends
@@ -791,10 +799,22 @@ private:
         if (s_.lastNumberSource != Source::Unchanged) e_.m_Reg.NumValue = LastNumber();
         SetTextRegister();
         if (s_.lastSymbol) e_.m_Reg.CurrentSymbol = s_.lastSymbol;
-        const int left = root.returnType == TxNone     ? tok::CloseParen
-                         : root.returnType == TxNumber ? tok::NumberLiteral
-                                                       : tok::StringLiteral;
+        const int left = root.returnType == TxNumber ? tok::NumberLiteral
+                         : root.returnType == TxString ? tok::StringLiteral
+                         : root.takesArguments         ? tok::CloseParen
+                                                       : tok::EndOfLine;
         e_.m_Reg.CommitKind(left);
+        if (s_.endToken == tok::CloseParen) {
+            // The branch of a single-line IF: the evaluator goes on from the
+            // value the call left, just after its ")", which its arguments
+            // read as the end of a value.
+            if (root.takesArguments) e_.m_Reg.Flags = EvalFlags();
+            if (s_.lastPrecedence >= 0) e_.m_Reg.EvalWork = s_.lastPrecedence;
+            PlaceAtEnd();
+            e_.m_Reg.Token = left;
+            e_.m_Reg.PreviousToken = s_.callPreviousToken;
+            return true;
+        }
         e_.m_Reg.Token = left;
         e_.m_Reg.TextPos = s_.callEnd;
         e_.StepLine();
@@ -1796,8 +1816,7 @@ bool TLangEngine::TranslateStatement(int position, TranslatedStatement& statemen
     const int savedPrevious = m_Reg.PreviousToken;
     const bool afterComma = m_Reg.PreviousToken == tok::Comma;
     const bool stopped = m_StopRequested;
-    m_Reg.TextPos = position;
-    m_Reg.Token = tok::EndOfLine;
+    m_Reg.PlaceBefore(tok::EndOfLine, position);
     LineTranslator translator(*this, statement);
     bool translated = statement.kind == TranslatedStatement::Kind::Assignment
                           ? translator.Assignment()
@@ -1817,6 +1836,15 @@ bool TLangEngine::TranslateStatement(int position, TranslatedStatement& statemen
 bool TLangEngine::RunTranslatedAssignment(int position) {
     TranslatedStatement* statement =
         TranslatedAt(position, TranslatedStatement::Kind::Assignment, tok::EndOfLine);
+    if (!statement || !TranslatedRun(*this, *statement).Assignment()) return false;
+    m_CurrentLine = statement->line;
+    return true;
+}
+
+bool TLangEngine::RunTranslatedBranchCall() {
+    if (m_StopRequested || m_Reg.Token < tok::HostCallBase) return false;
+    TranslatedStatement* statement =
+        TranslatedAt(m_Reg.TokenStart, TranslatedStatement::Kind::Assignment, tok::CloseParen);
     if (!statement || !TranslatedRun(*this, *statement).Assignment()) return false;
     m_CurrentLine = statement->line;
     return true;

@@ -14,30 +14,26 @@ static_assert(std::numeric_limits<long double>::digits >= 64);
 
 namespace {
 
-// The `Count` bytes at `offset` as an unsigned integer. The width is fixed
-// when compiled, so the loop becomes one load (and a byte swap): the value
-// object is rebuilt at every move of a script.
-template <bool Little, int Count>
-std::uint64_t IntegerAt(const std::array<std::uint8_t, 8>& raw, int offset)
-{
-    std::uint64_t value = 0;
-    for (int b = 0; b < Count; ++b)
-        value = value << 8 | raw[offset + (Little ? Count - 1 - b : b)];
-    return value;
-}
-
+// Every view of the 8 bytes from one little-endian read of them, the
+// integers swapped for big-endian: the value object is rebuilt at every move
+// of a script.
 template <bool Little>
 void LoadViews(TByteConversions& conversions)
 {
-    const auto& raw = conversions.Raw;
-    for (int k = 0; k < 4; ++k)
-        conversions.Words[k] = static_cast<std::uint16_t>(IntegerAt<Little, 2>(raw, 2 * k));
-    for (int k = 0; k < 2; ++k) {
-        conversions.DWords[k] = static_cast<std::uint32_t>(IntegerAt<Little, 4>(raw, 4 * k));
-        conversions.Singles[k] = std::bit_cast<float>(static_cast<std::uint32_t>(IntegerAt<true, 4>(raw, 4 * k)));
+    std::uint64_t stored = 0;
+    for (int b = 7; b >= 0; --b)
+        stored = stored << 8 | conversions.Raw[b];
+    for (int k = 0; k < 4; ++k) {
+        const auto word = static_cast<std::uint16_t>(stored >> (16 * k));
+        conversions.Words[k] = Little ? word : __builtin_bswap16(word);
     }
-    conversions.QWord = static_cast<std::int64_t>(IntegerAt<Little, 8>(raw, 0));
-    conversions.DoubleValue = std::bit_cast<double>(IntegerAt<true, 8>(raw, 0));
+    for (int k = 0; k < 2; ++k) {
+        const auto dword = static_cast<std::uint32_t>(stored >> (32 * k));
+        conversions.DWords[k] = Little ? dword : __builtin_bswap32(dword);
+        conversions.Singles[k] = std::bit_cast<float>(dword);
+    }
+    conversions.QWord = static_cast<std::int64_t>(Little ? stored : __builtin_bswap64(stored));
+    conversions.DoubleValue = std::bit_cast<double>(stored);
 }
 
 void StoreLittleEndian(std::array<std::uint8_t, 8>& raw, int offset, int count, std::uint64_t value)

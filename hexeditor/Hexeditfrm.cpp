@@ -75,7 +75,9 @@ TFrmHexEdit::TFrmHexEdit(QWidget* owner, std::int32_t channel, TFileIO& io)
                              Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                              Qt::WindowCloseButtonHint),
       copy_(GlobalInfo().AppDir.empty() ? platform::AppDir() : GlobalInfo().AppDir, io),
-      readCopy_([this](std::int32_t at, std::uint8_t* into, std::size_t wanted) { return copy_.Read(at, into, wanted); }),
+      readCopy_([this](std::int32_t at, std::uint8_t* into, std::size_t wanted) {
+          return copy_.Read(at, into, wanted);
+      }),
       channel_(channel) {
     setProperty("Tag", TagHexEditWindow);
     setProperty("helpContext", HexEditHelpContext);
@@ -290,8 +292,9 @@ void TFrmHexEdit::ShowView() {
 
 // A script moves and writes far faster than a screen shows or a user reads:
 // the views are filled from the event loop, once for all the calls made
-// meanwhile, and at most once a ViewInterval, since a refresh of all the
-// boxes costs a paint of the whole window.
+// meanwhile, and at most once a ViewInterval (ten times a second, as often
+// as a changing number can be read), since a refresh of all the boxes costs
+// a paint of the whole window.
 void TFrmHexEdit::ShowViewLater() {
     if (std::exchange(viewPending_, true)) return;
     const qint64 since = viewShown_.isValid() ? viewShown_.elapsed() : ViewInterval;
@@ -517,8 +520,8 @@ bool TFrmHexEdit::ResizeFile(std::int32_t size) {
 // block size and at the end of the file.
 std::string TFrmHexEdit::ReadString(std::int32_t count) {
     const std::int64_t left = std::max<std::int64_t>(0, std::int64_t{FileSize()} - position_);
-    std::string text(static_cast<std::size_t>(std::min<std::int64_t>(std::clamp(count, 0, TWorkingCopy::BlockSize), left)),
-                     '\0');
+    const std::int64_t wanted = std::min<std::int64_t>(std::clamp(count, 0, TWorkingCopy::BlockSize), left);
+    std::string text(static_cast<std::size_t>(wanted), '\0');
     text.resize(ReadBytes(position_, reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
     text.resize(std::min(text.size(), text.find('\0')));
     LastString = std::move(text);

@@ -78,10 +78,10 @@ public:
     void WriteCurrentBytes() override;
     // Position = the argument clamped into the file, then the views refresh; returns 1.
     std::int32_t SetPosition(std::int32_t position) override;
-    // Clamps the position into 0 .. FileSize - 1 (0 for an empty file),
-    // rereads the page and loads the value object, then shows caption,
-    // modified indicator and the views: at once, or while a script runs once
-    // before the window is next painted.
+    // Clamps the position into 0 .. FileSize - 1 (0 for an empty file) and
+    // loads the value object there, then shows caption, modified indicator
+    // and the views (which read the page): at once, or while a script runs
+    // from the event loop, at most once a ViewInterval.
     void RefreshView();
     // The widgets a running script left behind show the window's state now,
     // and the writes it made are in the working copy's file.
@@ -230,7 +230,7 @@ private:
     // The widgets lag behind the data until ShowPendingView, which the
     // timer calls while a script runs.
     bool viewPending_ = false;
-    static constexpr qint64 ViewInterval = 50;  // ms
+    static constexpr qint64 ViewInterval = 100;  // ms
     QTimer* viewTimer_;
     QElapsedTimer viewShown_;
     std::function<void()> afterScan_;

@@ -23,7 +23,8 @@ public:
     // few bytes at every step).
     std::size_t Read(std::int32_t position, std::uint8_t* buffer, std::size_t count, const TReader& read) {
         const std::int64_t offset = std::int64_t{position} - start_;
-        if (offset >= 0 && count > 0 && offset + static_cast<std::int64_t>(count) <= static_cast<std::int64_t>(block_.size())) {
+        const auto held = static_cast<std::int64_t>(block_.size());
+        if (offset >= 0 && count > 0 && offset + static_cast<std::int64_t>(count) <= held) {
             std::memcpy(buffer, block_.data() + offset, count);
             return count;
         }

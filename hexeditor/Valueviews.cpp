@@ -508,8 +508,9 @@ void TValueViews::Update()
 {
     if (!host.IsWorkingCopyOpen())
         return;
-    const std::int32_t position = std::max(std::min(host.Position(), host.FileSize() - 1), 0);
-    if (position != host.Position())
+    const std::int32_t current = host.Position();
+    const std::int32_t position = std::max(std::min(current, host.FileSize() - 1), 0);
+    if (position != current)
         host.StorePosition(position);
     std::array<std::uint8_t, 8> bytes{};
     host.ReadBytes(position, bytes.data(), bytes.size());

@@ -394,11 +394,14 @@ std::size_t TWorkingCopy::Write(std::int32_t position, const void* data, std::si
     return io_.WriteAt(::fileno(stream_), data, count, position);
 }
 
+// A write that starts inside the kept run or right after it, and keeps the
+// run within MaxKept. One that starts before the run does not join: the run
+// grows only at its end, so no write moves the bytes kept before it.
 bool TWorkingCopy::JoinsKept(std::int64_t position, std::size_t count) const {
     const std::int64_t end = keptStart_ + static_cast<std::int64_t>(kept_.size());
     const std::int64_t last = position + static_cast<std::int64_t>(count);
-    return position <= end && last >= keptStart_ &&
-           static_cast<std::size_t>(std::max(end, last) - std::min(keptStart_, position)) <= MaxKept;
+    return position >= keptStart_ && position <= end &&
+           static_cast<std::size_t>(std::max(end, last) - keptStart_) <= MaxKept;
 }
 
 std::size_t TWorkingCopy::WriteKept(std::int32_t position, const void* data, std::size_t count) {
@@ -408,10 +411,6 @@ std::size_t TWorkingCopy::WriteKept(std::int32_t position, const void* data, std
     count = std::min<std::size_t>(count, static_cast<std::size_t>(fileSize_ - position));
     if (!kept_.empty() && !JoinsKept(position, count) && !FlushWrites()) return 0;
     if (kept_.empty()) keptStart_ = position;
-    if (position < keptStart_) {
-        kept_.insert(kept_.begin(), static_cast<std::size_t>(keptStart_ - position), 0);
-        keptStart_ = position;
-    }
     const auto offset = static_cast<std::size_t>(position - keptStart_);
     if (offset + count > kept_.size()) kept_.resize(offset + count);
     std::memcpy(kept_.data() + offset, data, count);

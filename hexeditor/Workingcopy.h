@@ -118,12 +118,12 @@ public:
     // Writes at `position`, cut at the end of the file (the file never
     // grows); marks the copy modified. The number of bytes written.
     std::size_t Write(std::int32_t position, const void* data, std::size_t count);
-    // The same write kept in memory, joined with the kept writes it touches
-    // or overlaps, and written with them by FlushWrites or before anything
-    // else uses the file (every read, write, rebuild and save), so a script
-    // writing byte by byte costs no system call per byte. The number of
-    // bytes taken: 0 when the kept writes it does not join could not all be
-    // written first.
+    // The same write kept in memory, joined with the kept writes when it
+    // starts inside them or right after them, and written with them by
+    // FlushWrites or before anything else uses the file (every read, write,
+    // rebuild and save), so a script writing byte by byte costs no system
+    // call per byte. The number of bytes taken: 0 when the kept writes it
+    // does not join could not all be written first.
     std::size_t WriteKept(std::int32_t position, const void* data, std::size_t count);
     // Writes the kept writes to the file; false when not all of them reached
     // it. Nothing is kept afterwards either way.

@@ -77,11 +77,38 @@ public:
     void OnBreakPoint() override {}
     void OnScriptError(int, const std::string&) override {}
     void OnScriptComplete(int, int) override {}
-    void OnUserFunction(int, int) override {}
+    // The host functions HOSTN(a, b, c), HOSTS(a [, b]) and HOSTX(a [, b])
+    // read every argument both ways. HOSTN gives a number made of them
+    // (infinity, NaN and huge ones among them), HOSTS a text, and HOSTX
+    // changes the script's variables A and S and stops the run at its 500th
+    // call: a host may do all of that inside a call.
+    void OnUserFunction(int ordinal, int count) override {
+        double sum = 0;
+        std::string text;
+        for (int i = 1; i <= count; ++i) {
+            sum += engine->GetNParam(i);
+            text += engine->GetSParam(i);
+        }
+        switch (ordinal) {
+        case 1: engine->m_UserNReturn = static_cast<long double>(sum) * static_cast<long double>(text.size() + 1); break;
+        case 2: engine->m_UserSReturn = text.substr(0, 64); break;
+        default: {
+            double a = 0;
+            std::string s;
+            engine->GetNVariable("A", a);
+            engine->SetNVariable("A", a + sum);
+            engine->GetSVariable("S", s);
+            engine->SetSVariable("S", (s + text).substr(0, 64));
+            if (++hostCalls_ == 500) engine->Terminate();
+            break;
+        }
+        }
+    }
     void OnBeep() override {}
 
 private:
     int steps_ = 0;
+    int hostCalls_ = 0;
 };
 
 bool FilesAllowed() {
@@ -130,6 +157,9 @@ bool RunScript(std::string_view text, std::uint8_t mode) {
     LinesEditorView view(SplitTextLines(text));
     TLangEngine engine(events, view);
     events.engine = &engine;
+    engine.AddFunction("HOSTN", 3, 1, TxNumber, 0);
+    engine.AddFunction("HOSTS", 2, 2, TxString, 1);
+    engine.AddFunction("HOSTX", 2, 3, TxNone, 1);
     engine.m_ExecutionMode = mode;
     engine.Execute();
     if (FilesAllowed()) EmptyScratchFolder();

@@ -83,6 +83,8 @@ protected:
         AddFunction("BUMP", 5, 3, 1, TxNone);
         // PLACE() counts its calls, as a position that moves, and adds 1 to B.
         AddFunction("PLACE", 6, 0, 0, TxNumber);
+        // TICK() takes nothing and gives nothing.
+        AddFunction("TICK", 7, 0, 0, TxNone);
         events.onUserFunction = [this](int ordinal, int count) {
             if (ordinal == 2) {
                 std::string text;
@@ -496,6 +498,19 @@ const std::vector<std::string> kHostCalls = {
     "IF TWICE(998) >= 0 THEN\nA = A + 1\nENDIF",
     "IF TWICE(K + 997) + 1 > 0 THEN\nA = A + 1\nENDIF",
     "IF K == 1 THEN BUMP(K) ELSE BUMP(K, K)",
+    "IF K > 1 THEN TWICE(K)\nA = A + 1",
+    "IF K > 1 THEN JOIN(S) ELSE PLACE()",
+    "IF PLACE() > 2 THEN BUMP(A)\nA = B",
+    "IF K > 1 THEN NOTE() ELSE NOTE(K)",
+    "IF K > 1 THEN TICK()\nA = A + 1",
+    "IF K > 1 THEN TICK() ELSE TICK()",
+    "IF K <> 2 THEN BUMP(B, S, TWICE(K)) ELSE A = A + TWICE(K)",
+    "IF K > 1 THEN BUMP(K + 997, JOIN(S))",
+    "IF K > 1 THEN BUMP(1) ELSE\nA = 1",
+    "IF K > 1 THEN TWICE(K) + 1",
+    "IF K > 1 THEN BUMP(1) BUMP(2)",
+    "TICK()",
+    "A = TICK()",
     "J = 0\nWHILE PLACE() < 3 + K AND J < 5\nJ = J + 1\nBUMP(J)\nWEND",
     "SWITCH TWICE(K)\nCASE 2\nBUMP(1)\nCASE PLACE()\nBUMP(2)\nDEFAULT\nBUMP(3)\nENDSWITCH",
     "FOR I = 1 TO TWICE(K)\nBUMP(I)\nA = A + TWICE(I)\nNEXT",
@@ -880,10 +895,11 @@ TEST_F(EngineTranslate, ASwitchNestedInACaseBodyKeepsItsCaseItemsToItself) {
 // A host may stop the run in its step handler (Terminate, Reset), or turn
 // to run mode there, at any step: the run follows at once, on the kept forms
 // as on the reference. The lines of the bodies start with variables, cells
-// (whose subscripts are read before the step), keywords and GOSUB.
+// (whose subscripts are read before the step), host calls, keywords and GOSUB.
 TEST_F(EngineTranslate, AHostThatStopsOrRunsInItsStepHandlerIsFollowedAtOnce) {
     const std::string script = std::string(kDeclarations) +
-                               "FOR K = 1 TO 3\nA = A + K\nD(K) = A * 2\nW(K) = S + \"!\"\nIF D(K) > 3 THEN\n"
+                               "FOR K = 1 TO 3\nA = A + K\nD(K) = A * 2\nW(K) = S + \"!\"\nBUMP(K)\nA = A + TWICE(K)\n"
+                               "IF D(K) > 3 THEN\n"
                                "E(K, 1) = D(K) + 1\nB = B + 1\nENDIF\nSWITCH K\nCASE 2\nD(K + 1) = B\nDEFAULT\n"
                                "GOSUB ADD\nENDSWITCH\nNEXT\nPRINT A; B; D(2); W(3)\nEND\n:ADD\nE(K, 2) = K\nRETURN";
     events.onStep = nullptr;
@@ -1046,7 +1062,7 @@ private:
         case 11: return Switch(next_.Chance(20));
         case 12: return next_.Chance(50) ? "GOSUB SUB1" : "GOSUB SUB2";
         case 0:
-            return "IF " + Condition() + " THEN " + Assignment() + (next_.Chance(50) ? " ELSE " + Assignment() : "");
+            return "IF " + Condition() + " THEN " + Branch() + (next_.Chance(50) ? " ELSE " + Branch() : "");
         case 1: return "IF " + Condition() + " THEN\n" + Assignment() + "\nELSE\n" + Assignment() + "\nENDIF";
         case 2:
             return "J = 0\nWHILE " + Condition() + " AND J < 3\nJ = J + 1\n" + Assignment() + "\nWEND";
@@ -1105,6 +1121,9 @@ private:
         if (next_.Chance(15)) return Numeric(1) + next_.Pick(logicals_) + Plain();
         return next_.Chance(70) ? std::to_string(next_(5)) : Numeric(1);
     }
+
+    // The branch of a single-line IF.
+    std::string Branch() { return hostCalls_ && next_.Chance(30) ? HostStatement() : Assignment(); }
 
     std::string HostStatement() {
         switch (next_(4)) {

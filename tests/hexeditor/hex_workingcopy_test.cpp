@@ -347,9 +347,9 @@ TEST_F(WorkingCopyTest, AWriteThatFillsTheDiskReportsTheBytesThatReachedTheCopy)
     EXPECT_TRUE(Contents(copy) == FullDiskBytes());
 }
 
-// Kept writes, joined where they touch or overlap and written one run at a
-// time, read back and reach the file exactly as the same writes made one by
-// one would; a rebuild and a save take them along.
+// Kept writes, joined where they continue the kept run and written one run
+// at a time, read back and reach the file exactly as the same writes made one
+// by one would; a rebuild and a save take them along.
 TEST_F(WorkingCopyTest, KeptWritesEndInTheFileAsWritesOneByOneWould) {
     const Bytes original = THexTestFolder::Pattern(200000);
     const std::string path = folder.MakeFile("a.dat", original);
@@ -361,7 +361,8 @@ TEST_F(WorkingCopyTest, KeptWritesEndInTheFileAsWritesOneByOneWould) {
         std::size_t taken;
     };
     const Case cases[] = {
-        {100, 8, 8},     {101, 8, 8},  {109, 3, 3},  {95, 5, 5},        // overlapping, behind, in front
+        {100, 8, 8},     {101, 8, 8},  {109, 3, 3},  {95, 5, 5},        // overlapping, right after, in front
+        {94, 1, 1},      {93, 3, 3},                                    // walking back
         {90, 30, 30},    {5000, 2, 2},  {100, 1, 1},                    // over the whole run, far away, back
         {199998, 8, 2},  {200000, 1, 0}, {0, 1, 1},                    // cut at the end, past it
         {1, 70000, 70000}, {70001, 4, 4},                               // longer than a run is kept

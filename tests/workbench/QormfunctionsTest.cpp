@@ -12,7 +12,9 @@
 #include "QtTestApplication.h"
 
 #include <QEventLoop>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -333,7 +335,8 @@ TEST_F(HostFunctions, EveryReadSeesEveryEarlierMoveAndWrite) {
         {"JumpRel", 1},            {"GetNumber", TYPE_USHORT},  {"SetValue", TYPE_USHORT, 0xFFFF},
         {"SetValue", TYPE_BYTE, 0x7F},         {"JumpRel", 5},  {"GetNumber", TYPE_ULONG},
         {"Jump", 1},               {"SetValue", TYPE_BYTE, 0},  {"GetString", 4},
-        {"Jump", last},
+        {"Jump", 2 * block + 101},  {"SetValue", TYPE_BYTE, 'B'},  // inside the page shown below
+        {"Jump", 2 * block + 1},   {"SetValue", TYPE_BYTE, 'A'},
     };
     for (const Step& step : steps) {
         const std::string function = step.function;
@@ -362,12 +365,21 @@ TEST_F(HostFunctions, EveryReadSeesEveryEarlierMoveAndWrite) {
     window.ShowPendingView();
     GlobalInfo().ExecutingScripts = 0;
     EXPECT_TRUE(THexTestFolder::ReadFile(window.WorkingCopy().WorkPath()) == model);  // the writes are in the file
+    // The text line and the dump show the page at the final position, with the writes in it.
     const auto at = static_cast<std::size_t>(position);
     EXPECT_EQ(window.Views->edtJumpTo->text().toStdString(), std::to_string(position + 1));
     EXPECT_EQ(window.Views->edtDec[0]->text().toStdString(), std::to_string(model[at]));
-    const std::string line = window.Views->edtTextDisplay->text().toStdString();
-    ASSERT_FALSE(line.empty());
-    EXPECT_EQ(line[0], model[at] >= 32 && model[at] < 127 ? static_cast<char>(model[at]) : '.');
+    std::string page;
+    QStringList dumpLine;
+    for (std::size_t k = 0; k < 256; ++k) {
+        const std::uint8_t byte = model[at + k];
+        page += byte >= 32 && byte < 127 ? static_cast<char>(byte) : '.';
+        if (k < 16) dumpLine << QString("%1").arg(byte, 2, 16, QChar('0')).toUpper();
+    }
+    EXPECT_EQ(window.Views->edtTextDisplay->text().toStdString(), page);
+    window.PagMain->setCurrentWidget(window.tabDump);
+    ASSERT_GT(window.Views->lstHexDump->count(), 0);
+    EXPECT_EQ(window.Views->lstHexDump->item(0)->text().trimmed(), dumpLine.join(' '));
 }
 
 // While a script runs, a move changes the data at once and the window's
