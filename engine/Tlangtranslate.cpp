@@ -16,17 +16,18 @@
 // parenthesis that is the right operand of a product operator has an operator
 // pending within its own level, so there the order shows: 2 * (3) ^ 2 * 5 is
 // 2 * ((3 ^ 2) * 5), 7 MOD (3) + 1 is 7 MOD 4, 1 + 2 ^ (3) * 2 is (1 + 8) * 2
-// and 1 < 2 ^ (3) + 1 is (1 < 8) + 1. A call that is the right operand of a
+// and 1 < 2 ^ (3) + 1 is (1 < 8) + 1. A sign or NOT before a parenthesis is
+// such an operator too, at the level of "-" or NOT: -(2) ^ 2 is -4, and
+// 2 + NOT (0) * 3 is (2 + 1) * 3. A call that is the right operand of a
 // product operator takes the product operator after it as its own when that
 // is of smaller precedence than the last operator read, in its arguments or
 // before it (2 * SQR(4) ^ 2 is 8); otherwise the product goes on from left to
 // right. Where that order depends on state the translation cannot know, or
 // where the evaluator reads a put-back token in a way of its own (a
 // parenthesis in a subscript, a token put back in a call's first argument
-// within a parenthesis, NOT of a parenthesis beside an arithmetic operator),
-// the statement is left to the evaluator, as are a sign
-// before a parenthesis, a second comparison, and AND or OR outside a
-// condition or a parenthesis. A run that would report an error (a subscript
+// within a parenthesis or in a host call's argument), the statement is left
+// to the evaluator, as are NOT of a call beside an arithmetic operator, a
+// second comparison, and AND or OR outside a condition or a parenthesis. A run that would report an error (a subscript
 // out of range, a domain error, an overflow, memory) changes nothing and
 // leaves the statement to the evaluator, which reports it.
 //
@@ -356,8 +357,10 @@ private:
                 continue;
             }
             out.node = Binary(ProductOp(op), false, out, right, op);
-            // The evaluator goes on from the right operand's own token.
-            out.kind = right.kind;
+            // The evaluator goes on from the right operand's own token; a
+            // sign or NOT of a parenthesis leaves none, and the product's
+            // value is the last it read.
+            out.kind = right.form == Form::Complete ? tok::NumberLiteral : right.kind;
             out.form = right.form;
             ++factors;
         }
@@ -411,26 +414,30 @@ private:
         Operator(op);
         if (!Next()) return false;
         const bool plain = e_.m_Reg.Token == tok::NumberLiteral || e_.m_Reg.Token == tok::SymbolRef;
-        if (op == tok::Minus && !plain) return false;
+        if (op == tok::Minus && !plain && e_.m_Reg.Token != tok::OpenParen) return false;
         if (!Primary(out) || Node(out).text) return false;
-        // NOT reads a parenthesis at its own level, which puts back every
-        // operator after it.
-        if (out.form == Form::Parenthesis && PutsBack(out.level)) putBack_ = true;
+        // The sign or NOT was the last operator read: the parenthesis after
+        // it has its level. NOT puts back every operator after it, a sign
+        // all but a product operator, whose product it then negates whole
+        // (-(2) ^ 2 is -4).
+        const bool parenthesis = out.form == Form::Parenthesis;
+        if (parenthesis && !AfterNestedOperand(out, out.level)) return false;
         TranslatedNode node;
         node.op = op == tok::Minus ? TranslatedOp::Negate : TranslatedOp::Not;
         node.argumentCount = 1;
         node.arguments[0] = out.node;
         out.node = Add(std::move(node));
         if (op == tok::Minus) {
-            out.form = Form::NegatedDirect;
+            out.form = parenthesis ? Form::Complete : Form::NegatedDirect;
             return true;
         }
-        out.form = plain ? Form::NotDirect : Form::Other;
+        out.form = plain ? Form::NotDirect : parenthesis ? Form::Complete : Form::Other;
         out.kind = tok::NumberLiteral;
-        // NOT of a parenthesis leaves the parenthesis closed as a complete
-        // value, where a comparison or AND ends its right side.
+        if (plain || parenthesis) return true;
+        // NOT of a call leaves the call's value complete, where a comparison
+        // or AND ends its right side.
         const int after = e_.m_Reg.Token;
-        return plain || !(IsProduct(after) || after == tok::Plus || after == tok::Minus || IsRelational(after));
+        return !(IsProduct(after) || after == tok::Plus || after == tok::Minus || IsRelational(after));
     }
 
     bool Primary(Operand& out) {

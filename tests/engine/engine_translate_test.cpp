@@ -378,9 +378,16 @@ const std::vector<OrderCase> kParenthesisOrder = {
     {"2 ^ ((A) * 2 + 1) * 2", "256"},
     {"(2 ^ (A)) * 2", "16"},
     {"2 * ((A) ^ 2 * 2) ^ 2", "648"},
+    // A sign reads the parenthesis after it at the level of "-", NOT at
+    // that of NOT.
     {"-(A) * 2", "-6"},
+    {"2 * -(A) ^ 2 + 1", "-17"},
+    {"1 < -(A) MOD 2 + 5", "5"},
+    {"-(7) MOD 4 - -(2) \\ 3 * 2", "3"},
     {"NOT (A) * 2", "0"},
     {"3 * NOT (0) + 1", "4"},
+    {"2 + NOT (0) * 3", "9"},
+
     {"2 * SQR(4) ^ 2", "8"},
     {"2 * SQR(A ^ 2) ^ 2", "36"},
     {"2 * SQR(9) * 2", "12"},
@@ -507,6 +514,9 @@ const std::vector<std::string> kHostCalls = {
     "J = 0\nWHILE PLACE() < 3 + K AND J < 5\nJ = J + 1\nBUMP(J)\nWEND",
     "SWITCH TWICE(K)\nCASE 2\nBUMP(1)\nCASE PLACE()\nBUMP(2)\nDEFAULT\nBUMP(3)\nENDSWITCH",
     "FOR I = 1 TO TWICE(K)\nBUMP(I)\nA = A + TWICE(I)\nNEXT",
+    // The texts show where the evaluator ended each argument: on a variable
+    // (eighteen decimals) or on a computed number.
+    "NOTE(2 / -(B) ^ K, -(B) * K, 2 * NOT (B))",
 };
 
 TEST_F(EngineTranslate, TableOfHostCallsRunsAsTheEvaluatorRunsThem) {
@@ -1022,7 +1032,7 @@ private:
         case 1: return next_.Pick(mathFunctions_) + "(" + Grouped(depth - 1) + ")";
         case 2: return "ABS(" + Grouped(depth - 1) + ")";
         case 3: return "NOT (" + Grouped(depth - 1) + ")";
-        case 4: return "-" + next_.Pick(smallOperands_);
+        case 4: return next_.Chance(50) ? "-" + next_.Pick(smallOperands_) : "-(" + Grouped(depth - 1) + ")";
         case 5: return "D(" + next_.Pick(subscripts_) + ")";
         case 6: return "LEN(" + GroupedText(depth - 1) + ")";
         default: return "(" + Grouped(depth - 1) + ")";
