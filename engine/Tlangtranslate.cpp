@@ -615,12 +615,14 @@ private:
         return true;
     }
 
+    // Where a host call stands: in an expression, as a line of its own, or
+    // as the branch of a single-line IF.
+    enum class CallPlace { Expression, Line, Branch };
+
     // A host-function call with its parentheses and the arguments the
     // function takes; the function's token is current. Any other call is
     // the evaluator's, which reports what is wrong with it. In an expression
     // only a function that gives a value.
-    enum class CallPlace { Expression, Line, Branch };
-
     bool HostCall(Operand& out, CallPlace place) {
         const TERP_SYMBOL_TAG* function = e_.FindFunction(e_.m_Reg.Token - tok::HostCallBase);
         const Nested nested(*this);
