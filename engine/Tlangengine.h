@@ -17,7 +17,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -370,10 +369,11 @@ private:
     // call finds its function at every call.
     static constexpr int kSmallOrdinals = 4096;
     std::vector<TERP_SYMBOL_TAG*> functionsBySmallOrdinal_;
-    // The argument texts of host calls, by the nesting of the call: a call
-    // within an argument has texts of its own.
+    // The arguments of host calls, by the nesting of the call: a call within
+    // an argument has arguments of its own, and each list stays where it is
+    // while a nested call adds the next.
     int hostCallDepth_ = 0;
-    std::deque<std::vector<HostArgument>> hostArguments_;
+    std::vector<std::unique_ptr<std::vector<HostArgument>>> hostArguments_;
 
     // Lexer helpers.
     void PutBackChar();
@@ -565,6 +565,10 @@ private:
     // through the translated form of the assignment that starts there; false,
     // with nothing changed, when there is none.
     bool RunTranslatedStatementHere();
+    // The host call that is the current first token of a single-line IF's
+    // branch, up to its ")", as the evaluator reads it there; false, with
+    // nothing changed, when it has no translated form.
+    bool RunTranslatedBranchCall();
     // The fetch of a kept line's keyword, as the run loop makes it.
     void FetchKeptKeyword(const KeptLine& kept, bool atBlockStart) {
         // The dispatch of a block's first line end, and the evaluator that reads

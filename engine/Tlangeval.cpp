@@ -736,8 +736,9 @@ std::vector<HostArgument>& TLangEngine::HostArgumentsHere() {
     // The arguments of a call nested in an argument must not overwrite those
     // of the call around it; each nesting level keeps its texts' room for the
     // next call at that level.
-    if (hostArguments_.size() < static_cast<std::size_t>(hostCallDepth_)) hostArguments_.emplace_back();
-    return hostArguments_[static_cast<std::size_t>(hostCallDepth_) - 1];
+    if (hostArguments_.size() < static_cast<std::size_t>(hostCallDepth_))
+        hostArguments_.push_back(std::make_unique<std::vector<HostArgument>>());
+    return *hostArguments_[static_cast<std::size_t>(hostCallDepth_) - 1];
 }
 
 void TLangEngine::CallHost(int ordinal, std::vector<HostArgument>& params) {

@@ -161,13 +161,14 @@ Quad QuadExp(Quad w) {
 }
 
 constexpr int kLogSteps = 128;  // the mantissa's first 7 bits pick one
-constexpr int kExpSteps = 128;  // 2^(j/128) for j from -64 to 64
+constexpr int kExpStepBits = 7;
+constexpr int kExpSteps = 1 << kExpStepBits;  // 2^(j/128) for j from 0 to 127
 
 // The tables of the power, computed once in 113-bit arithmetic.
 struct PowerTables {
     long double reciprocal[kLogSteps];  // near 1 / (1 + (i + 1/2) / 128), of 24 bits
     Pair minusLog2[kLogSteps];          // -log2 of the reciprocal
-    Factor exp2[kExpSteps + 1];         // 2^((j - 64) / 128)
+    Factor exp2[kExpSteps];             // 2^(j / 128)
     Factor log2e;
     Factor ln2;
 
@@ -178,8 +179,7 @@ struct PowerTables {
             reciprocal[i] = std::ldexp(std::nearbyint(std::ldexp(1 / centre, 24)), -24);
             minusLog2[i] = ToPair(-QuadLog(reciprocal[i]) / ln2Quad);
         }
-        for (int j = 0; j <= kExpSteps; ++j)
-            exp2[j] = FactorOf(ToPair(QuadExp(ln2Quad * (j - kExpSteps / 2) / kExpSteps)));
+        for (int j = 0; j < kExpSteps; ++j) exp2[j] = FactorOf(ToPair(QuadExp(ln2Quad * j / kExpSteps)));
         log2e = FactorOf(ToPair(1 / ln2Quad));
         ln2 = FactorOf(ToPair(ln2Quad));
     }
@@ -240,16 +240,21 @@ Pair Log2(long double x, const PowerTables& tables) {
 }
 
 // 2^t for t = t.hi + t.lo of magnitude below 16380, to about 2^-80 relative:
-// t = n + j/128 + g with |g| <= 2^-8, 2^(j/128) from the table and 2^g from
-// the series of e^(g ln 2).
+// t = n + j/128 + g with j from 0 to 127 and |g| <= 2^-8, 2^(j/128) from the
+// table and 2^g from the series of e^(g ln 2).
 long double Exp2(const Pair& t, const PowerTables& tables) {
-    const int n = static_cast<int>(static_cast<double>(t.hi) + (t.hi < 0 ? -0.5 : 0.5));
-    const Pair f = ExactSum(t.hi - static_cast<long double>(n), t.lo);
-    const int j = static_cast<int>(static_cast<double>(f.hi) * kExpSteps + (f.hi < 0 ? -0.5 : 0.5));
-    const long double g = f.hi - static_cast<long double>(j) / kExpSteps;
+    // The nearest count of 128ths (from the double of t, so one off only
+    // next to a half step, which leaves |g| just beyond 2^-8, as good).
+    const double scaled = static_cast<double>(t.hi) * kExpSteps;
+    const int steps = static_cast<int>(scaled + (scaled < 0 ? -0.5 : 0.5));
+    const int n = steps >> kExpStepBits;  // the floor of steps / 128
+    const int j = steps & (kExpSteps - 1);
+    // g and t.lo as one pair again, so that the low part of w is too small
+    // to matter beyond its first power.
+    const Pair g = ExactSum(t.hi - static_cast<long double>(steps) / kExpSteps, t.lo);
     const Pair& ln2 = tables.ln2.value;
-    Pair w = ExactProduct(g, ln2.hi, tables.ln2.halves);
-    w.lo += g * ln2.lo + f.lo * ln2.hi;
+    Pair w = ExactProduct(g.hi, ln2.hi, tables.ln2.halves);
+    w.lo += g.hi * ln2.lo + g.lo * ln2.hi;
 
     // e^w - 1 = w + w^2 (1/2 + w/6 + w^2 (1/24 + w/120 + ... + w^4/8!)), the
     // last factor a double, as it is at most 2^-21 of the rest.
@@ -260,7 +265,7 @@ long double Exp2(const Pair& t, const PowerTables& tables) {
     const long double series = 0.5L + w.hi * (1.0L / 6 + w.hi * static_cast<long double>(tail));
     const long double rest = w.lo + w.hi * w.lo + w.hi * w.hi * series;
 
-    const Factor& step = tables.exp2[j + kExpSteps / 2];
+    const Factor& step = tables.exp2[j];
     const Pair& a = step.value;
     const Pair aw = ExactProduct(w.hi, a.hi, step.halves);
     const Pair sum = ExactSum(a.hi, aw.hi);

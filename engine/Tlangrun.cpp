@@ -307,8 +307,10 @@ int TLangEngine::ExecIf() {
         RunBody();
         // A single-line IF's branch statement is read after the run loop has
         // left the block; an assignment there runs from its translated form
-        // as the run loop runs one that starts a statement.
-        if (singleLine && !m_StopRequested && !RunTranslatedStatementHere()) EvalExpression(false);
+        // as the run loop runs one that starts a statement, and a host call
+        // from its translated form up to its ")".
+        if (singleLine && !m_StopRequested && !RunTranslatedStatementHere() && !RunTranslatedBranchCall())
+            EvalExpression(false);
         if (m_StopRequested) return 1;
         if (m_Reg.Token == tok::EndIf || m_Reg.Token == tok::Else) break;
         if (m_Reg.Token != tok::Goto) return -1;

@@ -16,17 +16,18 @@
 // parenthesis that is the right operand of a product operator has an operator
 // pending within its own level, so there the order shows: 2 * (3) ^ 2 * 5 is
 // 2 * ((3 ^ 2) * 5), 7 MOD (3) + 1 is 7 MOD 4, 1 + 2 ^ (3) * 2 is (1 + 8) * 2
-// and 1 < 2 ^ (3) + 1 is (1 < 8) + 1. A call that is the right operand of a
+// and 1 < 2 ^ (3) + 1 is (1 < 8) + 1. A sign or NOT before a parenthesis is
+// such an operator too, at the level of "-" or NOT: -(2) ^ 2 is -4, and
+// 2 + NOT (0) * 3 is (2 + 1) * 3. A call that is the right operand of a
 // product operator takes the product operator after it as its own when that
 // is of smaller precedence than the last operator read, in its arguments or
 // before it (2 * SQR(4) ^ 2 is 8); otherwise the product goes on from left to
 // right. Where that order depends on state the translation cannot know, or
 // where the evaluator reads a put-back token in a way of its own (a
 // parenthesis in a subscript, a token put back in a call's first argument
-// within a parenthesis, NOT of a parenthesis beside an arithmetic operator),
-// the statement is left to the evaluator, as are a sign
-// before a parenthesis, a second comparison, and AND or OR outside a
-// condition or a parenthesis. A run that would report an error (a subscript
+// within a parenthesis or in a host call's argument), the statement is left
+// to the evaluator, as are NOT of a call beside an arithmetic operator, a
+// second comparison, and AND or OR outside a condition or a parenthesis. A run that would report an error (a subscript
 // out of range, a domain error, an overflow, memory) changes nothing and
 // leaves the statement to the evaluator, which reports it.
 //
@@ -356,8 +357,10 @@ private:
                 continue;
             }
             out.node = Binary(ProductOp(op), false, out, right, op);
-            // The evaluator goes on from the right operand's own token.
-            out.kind = right.kind;
+            // The evaluator goes on from the right operand's own token; a
+            // sign or NOT of a parenthesis leaves none, and the product's
+            // value is the last it read.
+            out.kind = right.form == Form::Complete ? tok::NumberLiteral : right.kind;
             out.form = right.form;
             ++factors;
         }
@@ -411,26 +414,30 @@ private:
         Operator(op);
         if (!Next()) return false;
         const bool plain = e_.m_Reg.Token == tok::NumberLiteral || e_.m_Reg.Token == tok::SymbolRef;
-        if (op == tok::Minus && !plain) return false;
+        if (op == tok::Minus && !plain && e_.m_Reg.Token != tok::OpenParen) return false;
         if (!Primary(out) || Node(out).text) return false;
-        // NOT reads a parenthesis at its own level, which puts back every
-        // operator after it.
-        if (out.form == Form::Parenthesis && PutsBack(out.level)) putBack_ = true;
+        // The sign or NOT was the last operator read: the parenthesis after
+        // it has its level. NOT puts back every operator after it, a sign
+        // all but a product operator, whose product it then negates whole
+        // (-(2) ^ 2 is -4).
+        const bool parenthesis = out.form == Form::Parenthesis;
+        if (parenthesis && !AfterNestedOperand(out, out.level)) return false;
         TranslatedNode node;
         node.op = op == tok::Minus ? TranslatedOp::Negate : TranslatedOp::Not;
         node.argumentCount = 1;
         node.arguments[0] = out.node;
         out.node = Add(std::move(node));
         if (op == tok::Minus) {
-            out.form = Form::NegatedDirect;
+            out.form = parenthesis ? Form::Complete : Form::NegatedDirect;
             return true;
         }
-        out.form = plain ? Form::NotDirect : Form::Other;
+        out.form = plain ? Form::NotDirect : parenthesis ? Form::Complete : Form::Other;
         out.kind = tok::NumberLiteral;
-        // NOT of a parenthesis leaves the parenthesis closed as a complete
-        // value, where a comparison or AND ends its right side.
+        if (plain || parenthesis) return true;
+        // NOT of a call leaves the call's value complete, where a comparison
+        // or AND ends its right side.
         const int after = e_.m_Reg.Token;
-        return plain || !(IsProduct(after) || after == tok::Plus || after == tok::Minus || IsRelational(after));
+        return !(IsProduct(after) || after == tok::Plus || after == tok::Minus || IsRelational(after));
     }
 
     bool Primary(Operand& out) {
@@ -480,7 +487,7 @@ private:
             return Next();
         }
         if (IsBuiltinCode(token)) return Call(token, out);
-        if (token >= tok::HostCallBase) return HostCall(out, false);
+        if (token >= tok::HostCallBase) return HostCall(out, CallPlace::Expression);
         return false;
     }
 
@@ -595,28 +602,36 @@ private:
         return Next();
     }
 
-    // A host call as a statement of its own. A call of a function that
-    // gives nothing and takes no arguments is left to the evaluator, which
-    // reads the line end after it twice.
+    // A host call as a statement of its own. A statement that ends at the
+    // call's ")" (the branch of a single-line IF) leaves the rest of the line
+    // to the evaluator. At a line start, a call of a function that gives
+    // nothing and takes no arguments is left to the evaluator, which reads
+    // the line end after it twice.
     bool CallStatement() {
         Operand call;
-        if (!HostCall(call, true) || tooDeep_) return false;
+        if (!HostCall(call, s_.endToken == tok::CloseParen ? CallPlace::Branch : CallPlace::Line) || tooDeep_)
+            return false;
         s_.root = call.node;
         return true;
     }
+
+    // Where a host call stands: in an expression, as a line of its own, or
+    // as the branch of a single-line IF.
+    enum class CallPlace { Expression, Line, Branch };
 
     // A host-function call with its parentheses and the arguments the
     // function takes; the function's token is current. Any other call is
     // the evaluator's, which reports what is wrong with it. In an expression
     // only a function that gives a value.
-    bool HostCall(Operand& out, bool statement) {
+    bool HostCall(Operand& out, CallPlace place) {
         const TERP_SYMBOL_TAG* function = e_.FindFunction(e_.m_Reg.Token - tok::HostCallBase);
         const Nested nested(*this);
         if (!function || !nested.Allowed()) return false;
         const int returnType = function->SymDims;
         const int takes = function->SymExtra;
         const bool givesValue = returnType == TxNumber || returnType == TxString;
-        const bool fits = givesValue || (statement && returnType == TxNone && takes > 0);
+        const bool fits = givesValue || (place == CallPlace::Line && returnType == TxNone && takes > 0) ||
+                          (place == CallPlace::Branch && returnType == TxNone);
         if (!fits || !Next() || e_.m_Reg.Token != tok::OpenParen || !Next()) return false;
         TranslatedNode node;
         node.op = TranslatedOp::HostCall;
@@ -638,12 +653,14 @@ private:
         }
         if (node.argumentCount < TLangEngine::MinimumArguments(*function)) return false;
         node.clearsAfterArguments = node.argumentCount < takes;
+        node.takesArguments = takes > 0;
         s_.callsHost = true;
-        if (statement) s_.callEnd = e_.m_Reg.TextPos;
+        if (place == CallPlace::Line) s_.callEnd = e_.m_Reg.TextPos;
+        s_.callPreviousToken = e_.m_Reg.PreviousToken;
         out.node = Add(std::move(node));
         out.kind = returnType == TxString ? tok::StringLiteral : tok::NumberLiteral;
         out.form = Form::Call;
-        return Next();
+        return place == CallPlace::Branch || Next();
     }
 
     // A number argument's text: eighteen decimals where the evaluator ends
@@ -784,10 +801,22 @@ private:
         if (s_.lastNumberSource != Source::Unchanged) e_.m_Reg.NumValue = LastNumber();
         SetTextRegister();
         if (s_.lastSymbol) e_.m_Reg.CurrentSymbol = s_.lastSymbol;
-        const int left = root.returnType == TxNone     ? tok::CloseParen
-                         : root.returnType == TxNumber ? tok::NumberLiteral
-                                                       : tok::StringLiteral;
+        const int left = root.returnType == TxNumber ? tok::NumberLiteral
+                         : root.returnType == TxString ? tok::StringLiteral
+                         : root.takesArguments         ? tok::CloseParen
+                                                       : tok::EndOfLine;
         e_.m_Reg.CommitKind(left);
+        if (s_.endToken == tok::CloseParen) {
+            // The branch of a single-line IF: the evaluator goes on from the
+            // value the call left, just after its ")", which its arguments
+            // read as the end of a value.
+            if (root.takesArguments) e_.m_Reg.Flags = EvalFlags();
+            if (s_.lastPrecedence >= 0) e_.m_Reg.EvalWork = s_.lastPrecedence;
+            PlaceAtEnd();
+            e_.m_Reg.Token = left;
+            e_.m_Reg.PreviousToken = s_.callPreviousToken;
+            return true;
+        }
         e_.m_Reg.Token = left;
         e_.m_Reg.TextPos = s_.callEnd;
         e_.StepLine();
@@ -1819,6 +1848,15 @@ bool TLangEngine::TranslateStatement(int position, TranslatedStatement& statemen
 bool TLangEngine::RunTranslatedAssignment(int position) {
     TranslatedStatement* statement =
         TranslatedAt(position, TranslatedStatement::Kind::Assignment, tok::EndOfLine);
+    if (!statement || !TranslatedRun(*this, *statement).Assignment()) return false;
+    m_CurrentLine = statement->line;
+    return true;
+}
+
+bool TLangEngine::RunTranslatedBranchCall() {
+    if (m_StopRequested || m_Reg.Token < tok::HostCallBase) return false;
+    TranslatedStatement* statement =
+        TranslatedAt(m_Reg.TokenStart, TranslatedStatement::Kind::Assignment, tok::CloseParen);
     if (!statement || !TranslatedRun(*this, *statement).Assignment()) return false;
     m_CurrentLine = statement->line;
     return true;

@@ -77,6 +77,7 @@ struct TranslatedNode {
     int returnType = 0;
     std::array<HostArgument::Form, kMaxArguments> argumentForms{};
     bool clearsAfterArguments = false;
+    bool takesArguments = false;  // the function takes arguments (though it may be given none)
     // In a statement that calls the host, every operand is read through its
     // handler, so that the value the registers end with is kept as it was read.
     bool throughHandler = false;
@@ -120,6 +121,7 @@ struct TranslatedStatement {
     // or change variables while it runs, so the run keeps what it read.
     bool callsHost = false;
     int callEnd = 0;  // a call statement: the text position after its ")"
+    int callPreviousToken = 0;  // the token before the last call's ")"
     // `V = V + ...`: the join's left operand is the target variable, to
     // which the run appends the right operand in place.
     bool appendsToTarget = false;

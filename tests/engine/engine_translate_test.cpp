@@ -83,6 +83,8 @@ protected:
         AddFunction("BUMP", 5, 3, 1, TxNone);
         // PLACE() counts its calls, as a position that moves, and adds 1 to B.
         AddFunction("PLACE", 6, 0, 0, TxNumber);
+        // TICK() takes nothing and gives nothing.
+        AddFunction("TICK", 7, 0, 0, TxNone);
         events.onUserFunction = [this](int ordinal, int count) {
             if (ordinal == 2) {
                 std::string text;
@@ -376,9 +378,16 @@ const std::vector<OrderCase> kParenthesisOrder = {
     {"2 ^ ((A) * 2 + 1) * 2", "256"},
     {"(2 ^ (A)) * 2", "16"},
     {"2 * ((A) ^ 2 * 2) ^ 2", "648"},
+    // A sign reads the parenthesis after it at the level of "-", NOT at
+    // that of NOT.
     {"-(A) * 2", "-6"},
+    {"2 * -(A) ^ 2 + 1", "-17"},
+    {"1 < -(A) MOD 2 + 5", "5"},
+    {"-(7) MOD 4 - -(2) \\ 3 * 2", "3"},
     {"NOT (A) * 2", "0"},
     {"3 * NOT (0) + 1", "4"},
+    {"2 + NOT (0) * 3", "9"},
+
     {"2 * SQR(4) ^ 2", "8"},
     {"2 * SQR(A ^ 2) ^ 2", "36"},
     {"2 * SQR(9) * 2", "12"},
@@ -489,9 +498,25 @@ const std::vector<std::string> kHostCalls = {
     "IF TWICE(998) >= 0 THEN\nA = A + 1\nENDIF",
     "IF TWICE(K + 997) + 1 > 0 THEN\nA = A + 1\nENDIF",
     "IF K == 1 THEN BUMP(K) ELSE BUMP(K, K)",
+    "IF K > 1 THEN TWICE(K)\nA = A + 1",
+    "IF K > 1 THEN JOIN(S) ELSE PLACE()",
+    "IF PLACE() > 2 THEN BUMP(A)\nA = B",
+    "IF K > 1 THEN NOTE() ELSE NOTE(K)",
+    "IF K > 1 THEN TICK()\nA = A + 1",
+    "IF K > 1 THEN TICK() ELSE TICK()",
+    "IF K <> 2 THEN BUMP(B, S, TWICE(K)) ELSE A = A + TWICE(K)",
+    "IF K > 1 THEN BUMP(K + 997, JOIN(S))",
+    "IF K > 1 THEN BUMP(1) ELSE\nA = 1",
+    "IF K > 1 THEN TWICE(K) + 1",
+    "IF K > 1 THEN BUMP(1) BUMP(2)",
+    "TICK()",
+    "A = TICK()",
     "J = 0\nWHILE PLACE() < 3 + K AND J < 5\nJ = J + 1\nBUMP(J)\nWEND",
     "SWITCH TWICE(K)\nCASE 2\nBUMP(1)\nCASE PLACE()\nBUMP(2)\nDEFAULT\nBUMP(3)\nENDSWITCH",
     "FOR I = 1 TO TWICE(K)\nBUMP(I)\nA = A + TWICE(I)\nNEXT",
+    // The texts show where the evaluator ended each argument: on a variable
+    // (eighteen decimals) or on a computed number.
+    "NOTE(2 / -(B) ^ K, -(B) * K, 2 * NOT (B))",
 };
 
 TEST_F(EngineTranslate, TableOfHostCallsRunsAsTheEvaluatorRunsThem) {
@@ -870,10 +895,11 @@ TEST_F(EngineTranslate, ASwitchNestedInACaseBodyKeepsItsCaseItemsToItself) {
 // A host may stop the run in its step handler (Terminate, Reset), or turn
 // to run mode there, at any step: the run follows at once, on the kept forms
 // as on the reference. The lines of the bodies start with variables, cells
-// (whose subscripts are read before the step), keywords and GOSUB.
+// (whose subscripts are read before the step), host calls, keywords and GOSUB.
 TEST_F(EngineTranslate, AHostThatStopsOrRunsInItsStepHandlerIsFollowedAtOnce) {
     const std::string script = std::string(kDeclarations) +
-                               "FOR K = 1 TO 3\nA = A + K\nD(K) = A * 2\nW(K) = S + \"!\"\nIF D(K) > 3 THEN\n"
+                               "FOR K = 1 TO 3\nA = A + K\nD(K) = A * 2\nW(K) = S + \"!\"\nBUMP(K)\nA = A + TWICE(K)\n"
+                               "IF D(K) > 3 THEN\n"
                                "E(K, 1) = D(K) + 1\nB = B + 1\nENDIF\nSWITCH K\nCASE 2\nD(K + 1) = B\nDEFAULT\n"
                                "GOSUB ADD\nENDSWITCH\nNEXT\nPRINT A; B; D(2); W(3)\nEND\n:ADD\nE(K, 2) = K\nRETURN";
     events.onStep = nullptr;
@@ -1006,7 +1032,7 @@ private:
         case 1: return next_.Pick(mathFunctions_) + "(" + Grouped(depth - 1) + ")";
         case 2: return "ABS(" + Grouped(depth - 1) + ")";
         case 3: return "NOT (" + Grouped(depth - 1) + ")";
-        case 4: return "-" + next_.Pick(smallOperands_);
+        case 4: return next_.Chance(50) ? "-" + next_.Pick(smallOperands_) : "-(" + Grouped(depth - 1) + ")";
         case 5: return "D(" + next_.Pick(subscripts_) + ")";
         case 6: return "LEN(" + GroupedText(depth - 1) + ")";
         default: return "(" + Grouped(depth - 1) + ")";
@@ -1036,7 +1062,7 @@ private:
         case 11: return Switch(next_.Chance(20));
         case 12: return next_.Chance(50) ? "GOSUB SUB1" : "GOSUB SUB2";
         case 0:
-            return "IF " + Condition() + " THEN " + Assignment() + (next_.Chance(50) ? " ELSE " + Assignment() : "");
+            return "IF " + Condition() + " THEN " + Branch() + (next_.Chance(50) ? " ELSE " + Branch() : "");
         case 1: return "IF " + Condition() + " THEN\n" + Assignment() + "\nELSE\n" + Assignment() + "\nENDIF";
         case 2:
             return "J = 0\nWHILE " + Condition() + " AND J < 3\nJ = J + 1\n" + Assignment() + "\nWEND";
@@ -1095,6 +1121,9 @@ private:
         if (next_.Chance(15)) return Numeric(1) + next_.Pick(logicals_) + Plain();
         return next_.Chance(70) ? std::to_string(next_(5)) : Numeric(1);
     }
+
+    // The branch of a single-line IF.
+    std::string Branch() { return hostCalls_ && next_.Chance(30) ? HostStatement() : Assignment(); }
 
     std::string HostStatement() {
         switch (next_(4)) {
