@@ -167,7 +167,14 @@ public:
     bool IsOperator(int token = -1) const { return IsOperatorCode(token == -1 ? m_Reg.Token : token); }
     bool IsCallToken(int token = -1) const;
     int OperatorPrecedence(int token = -1) const;
-    bool IsNonNumericValue(int kind) const;
+    // Inline: every condition of a loop's round is checked by it.
+    bool IsNonNumericValue(int kind) const {
+        if (kind == tok::SymbolRef) {
+            return !m_Reg.CurrentSymbol ||
+                   (m_Reg.CurrentSymbol->SymKind != tok::NumberDecl && m_Reg.CurrentSymbol->SymKind != tok::NumericArray);
+        }
+        return kind != tok::NumberLiteral && kind != tok::NumberDecl && kind != tok::NumericArray;
+    }
     bool IsNonStringValue(int kind) const;
     bool IsRelationalToken() const;
 
@@ -586,8 +593,18 @@ private:
     friend class TranslatedRun;
     // The translated statement of `kind` that starts at `position` and ends
     // at `endToken`, translated at its second run; null for one the evaluator
-    // must read, and at its first run.
-    TranslatedStatement* TranslatedAt(int position, TranslatedStatement::Kind kind, int endToken);
+    // must read, and at its first run. Inline for a statement kept before:
+    // every round of a loop asks for its condition.
+    TranslatedStatement* TranslatedAt(int position, TranslatedStatement::Kind kind, int endToken) {
+        if (!TokenCacheUsable() || position < 1 || position > m_RunTextLength) return nullptr;
+        const std::int32_t index = kept_.TranslatedSlot(position);
+        if (index < 0) return TranslatedAtMark(position, kind, endToken);
+        TranslatedStatement& statement = kept_.Translated(index);
+        return statement.kind == kind && statement.endToken == endToken ? &statement : nullptr;
+    }
+    // TranslatedAt where nothing is kept yet: marks the first run, translates
+    // at the second.
+    TranslatedStatement* TranslatedAtMark(int position, TranslatedStatement::Kind kind, int endToken);
     // Translates the statement at `position` when it runs again, out of the
     // way of every later one; its index, or kNothingKept.
     [[gnu::noinline]] std::int32_t TranslateFirst(int position, TranslatedStatement::Kind kind, int endToken);
@@ -628,8 +645,18 @@ private:
         EvalLineEnd();
     }
     void FinishBlock(int position);
-    bool CheckNumericCondition();
-    TERP_SYMBOL_TAG* FindBlock(std::string_view prefix, int start, int kind);
+    // Whether the condition just read gave a number; reports the error when
+    // not. Inline: every round of a loop checks its condition.
+    bool CheckNumericCondition() { return !IsNonNumericValue(ValueKind()) || ReportConditionType(); }
+    bool ReportConditionType();
+    // The block record of `kind` at `start`. Inline for a record kept by
+    // position: a loop finds its record at every round, an IF at every run.
+    TERP_SYMBOL_TAG* FindBlock(std::string_view prefix, int start, int kind) {
+        if (m_TranslateLines && start >= 1 && start <= m_RunTextLength && !m_Tokenising)
+            if (TERP_SYMBOL_TAG* kept = kept_.KeptBlockAt(start); kept && kept->SymKind == kind) return kept;
+        return LookUpBlock(prefix, start, kind);
+    }
+    TERP_SYMBOL_TAG* LookUpBlock(std::string_view prefix, int start, int kind);
     TERP_SYMBOL_TAG* ReadJumpTarget();
     void ExecGoto();
     BlockJump JumpWithinBlock(int start, int end);

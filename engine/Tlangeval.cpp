@@ -27,14 +27,6 @@ int TLangEngine::OperatorPrecedence(int token) const {
     return IsCallToken(code) ? 0 : 9;
 }
 
-bool TLangEngine::IsNonNumericValue(int kind) const {
-    if (kind == tok::SymbolRef) {
-        return !m_Reg.CurrentSymbol ||
-               (m_Reg.CurrentSymbol->SymKind != tok::NumberDecl && m_Reg.CurrentSymbol->SymKind != tok::NumericArray);
-    }
-    return kind != tok::NumberLiteral && kind != tok::NumberDecl && kind != tok::NumericArray;
-}
-
 bool TLangEngine::IsRelationalToken() const {
     switch (m_Reg.Token) {
     case tok::Less: case tok::Greater: case tok::Equal: case tok::GreaterEqual: case tok::LessEqual:

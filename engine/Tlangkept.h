@@ -211,6 +211,10 @@ public:
     // --- Block records ----------------------------------------------------
     // The block record found at `start` (null until one is kept).
     TERP_SYMBOL_TAG*& BlockAt(int start);
+    // The block record kept at `start`; null when none is.
+    TERP_SYMBOL_TAG* KeptBlockAt(int start) const {
+        return static_cast<std::size_t>(start) < blockAt_.size() ? blockAt_[static_cast<std::size_t>(start)] : nullptr;
+    }
 
     // --- Lines of positions --------------------------------------------------
     // The line of every position of the run text, which every dispatch asks

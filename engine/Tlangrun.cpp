@@ -17,17 +17,12 @@ const char* const kConditionType = "Type Mismatch in condition";
 
 }  // namespace
 
-TERP_SYMBOL_TAG* TLangEngine::FindBlock(std::string_view prefix, int start, int kind) {
-    // A loop finds its record at every round: the record found at a position
-    // is kept by position. Only one block starts at a position, and its kind
-    // names its prefix.
-    const bool keepable = m_TranslateLines && start >= 1 && start <= m_RunTextLength && !m_Tokenising;
-    if (keepable) {
-        if (TERP_SYMBOL_TAG* kept = kept_.BlockAt(start); kept && kept->SymKind == kind) return kept;
-    }
+TERP_SYMBOL_TAG* TLangEngine::LookUpBlock(std::string_view prefix, int start, int kind) {
+    // The record found at a position is kept by position. Only one block
+    // starts at a position, and its kind names its prefix.
     TERP_SYMBOL_TAG* block = m_Labels.Find(BlockName(prefix, start));
     if (!block || block->SymKind != kind) return nullptr;
-    if (keepable) kept_.BlockAt(start) = block;
+    if (m_TranslateLines && start >= 1 && start <= m_RunTextLength && !m_Tokenising) kept_.BlockAt(start) = block;
     return block;
 }
 
@@ -207,8 +202,7 @@ void TLangEngine::StepOrBreak() {
     stepAgain_ = false;
 }
 
-bool TLangEngine::CheckNumericCondition() {
-    if (!IsNonNumericValue(ValueKind())) return true;
+bool TLangEngine::ReportConditionType() {
     ReportError(kConditionType);
     return false;
 }

@@ -1795,8 +1795,7 @@ bool TranslatedRun::Bind(TranslatedStatement& s) {
 
 // --- The engine's side ----------------------------------------------------------
 
-TranslatedStatement* TLangEngine::TranslatedAt(int position, TranslatedStatement::Kind kind, int endToken) {
-    if (!m_TranslateLines || !TokenCacheUsable() || position < 1 || position > m_RunTextLength) return nullptr;
+TranslatedStatement* TLangEngine::TranslatedAtMark(int position, TranslatedStatement::Kind kind, int endToken) {
     // A statement that runs once is read by the evaluator; it is translated
     // at its second run, so a script whose lines mostly run once keeps
     // nothing for them.
@@ -1805,8 +1804,8 @@ TranslatedStatement* TLangEngine::TranslatedAt(int position, TranslatedStatement
         slot = SeenNow();
         return nullptr;
     }
-    std::int32_t index = slot;
-    if (RanOnce(index)) index = TranslateFirst(position, kind, endToken);
+    if (!RanOnce(slot)) return nullptr;
+    const std::int32_t index = TranslateFirst(position, kind, endToken);
     if (index == kNothingKept) return nullptr;
     TranslatedStatement* statement = &kept_.Translated(index);
     if (statement->kind != kind || statement->endToken != endToken) return nullptr;
